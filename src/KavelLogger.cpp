@@ -1,0 +1,188 @@
+#include "KavelLogger.hpp"
+
+#include <cstdlib>
+#include <iostream>
+#include <mutex>
+
+#include "KavelException.hpp"
+
+namespace {
+
+std::atomic<KavelLogger*> logger_instance{nullptr};
+std::atomic<bool> logger_retired{false};
+std::once_flag logger_once;
+
+const char* const kPrefixes[] = {"KAVEL INFO     : ", "KAVEL WARN     : ", "KAVEL ERROR    : ",
+                                 "KAVEL CRITICAL : ", "KAVEL LOG NONE : "};
+
+KavelLogGuard MakeGuard(const char* prefix, KAVEL_LOGGING_LEVEL level) {
+  if (logger_retired.load()) return KavelLogGuard(nullptr, prefix, level);
+  return KavelLogGuard(&KavelLogger::Instance(), prefix, level);
+}
+
+}  // namespace
+
+std::ofstream& KavelLogger::LogFile() {
+  // Built before the logger (its constructor asks for it), so it is destroyed,
+  // and closed, after the logger's exit handler has run.
+  static std::ofstream log_file;
+  return log_file;
+}
+
+// Built at static initialisation so that it outlives every exit handler.
+[[maybe_unused]] static std::ofstream& log_file_at_start = KavelLogger::LogFile();
+
+KavelLogger::KavelLogger()
+    : mtx("KavelLogMutex", false),
+      global_level(KAVEL_LOG_LEVEL_INFO),
+      saved_level(KAVEL_LOG_LEVEL_INFO),
+      message_level(KAVEL_LOG_LEVEL_INFO) {
+  LogFile();
+  if (!mtx.Create(true, false)) throw KavelException("Failed to create KavelLogger::mtx mutex");
+  outputs.insert(&std::cout);
+}
+
+KavelLogger& KavelLogger::Instance() {
+  std::call_once(logger_once, [] {
+    KavelLogger* logger = new KavelLogger();
+    logger_instance.store(logger);
+    logger->TurnLogOff();
+    std::atexit(&KavelLogger::Retire);
+  });
+  return *logger_instance.load();
+}
+
+bool KavelLogger::Retired() { return logger_retired.load(); }
+
+bool KavelLogger::Alive() { return logger_instance.load() != nullptr && !logger_retired.load(); }
+
+// The exit handler. The logger is silenced and emptied of its outputs rather than
+// freed: a worker thread that is still running during exit may log, and must find
+// a harmless logger, not freed memory.
+void KavelLogger::Retire() {
+  KavelLogger* logger = logger_instance.load();
+  if (!logger) return;
+  LockMutex(&logger->mtx, "void KavelLogger::Retire()");
+  logger_retired.store(true);
+  logger->global_level.store(KAVEL_LOG_LEVEL_NONE);
+  logger->saved_level = KAVEL_LOG_LEVEL_NONE;
+  logger->outputs.clear();
+  UnLockMutex(&logger->mtx, "void KavelLogger::Retire()");
+}
+
+const char* KavelLogger::LevelPrefix(KAVEL_LOGGING_LEVEL level) {
+  int index = static_cast<int>(level);
+  if (index < 0 || index > 4) index = 4;
+  return kPrefixes[index];
+}
+
+void KavelLogger::SetGlobalLoggingLevel(KAVEL_LOGGING_LEVEL level) {
+  LockMutex(&mtx, "void KavelLogger::SetGlobalLoggingLevel(KAVEL_LOGGING_LEVEL)");
+  if (!logger_retired.load()) global_level.store(level);
+  UnLockMutex(&mtx, "void KavelLogger::SetGlobalLoggingLevel(KAVEL_LOGGING_LEVEL)");
+}
+
+KavelLogger& KavelLogger::SetLocalLoggingLevel(KAVEL_LOGGING_LEVEL level) {
+  LockMutex(&mtx, "KavelLogger& KavelLogger::SetLocalLoggingLevel(KAVEL_LOGGING_LEVEL)");
+  message_level = (level == KAVEL_LOG_LEVEL_NONE) ? KAVEL_LOG_LEVEL_CRITICAL : level;
+  UnLockMutex(&mtx, "KavelLogger& KavelLogger::SetLocalLoggingLevel(KAVEL_LOGGING_LEVEL)");
+  return *this;
+}
+
+void KavelLogger::TurnLogOff() {
+  LockMutex(&mtx, "void KavelLogger::TurnLogOff()");
+  saved_level = global_level.load();
+  UnLockMutex(&mtx, "void KavelLogger::TurnLogOff()");
+  LockMutex(&mtx, "void KavelLogger::TurnLogOff()");
+  if (!logger_retired.load()) global_level.store(KAVEL_LOG_LEVEL_NONE);
+  UnLockMutex(&mtx, "void KavelLogger::TurnLogOff()");
+}
+
+void KavelLogger::TurnLogOn() {
+  LockMutex(&mtx, "void KavelLogger::TurnLogOn()");
+  if (!logger_retired.load()) global_level.store(saved_level);
+  UnLockMutex(&mtx, "void KavelLogger::TurnLogOn()");
+}
+
+void KavelLogger::AddOutput(std::ostream& stream) {
+  LockMutex(&mtx, "void KavelLogger::AddOutput(std::ostream&)");
+  if (!logger_retired.load()) outputs.insert(&stream);
+  UnLockMutex(&mtx, "void KavelLogger::AddOutput(std::ostream&)");
+}
+
+void KavelLogger::RemoveOutput(std::ostream& stream) {
+  LockMutex(&mtx, "void KavelLogger::RemoveOutput(std::ostream&)");
+  outputs.erase(&stream);
+  UnLockMutex(&mtx, "void KavelLogger::RemoveOutput(std::ostream&)");
+}
+
+KavelLogGuard::KavelLogGuard(KavelLogger& logger, const char* prefix)
+    : KavelLogGuard(&logger, prefix, logger.message_level) {}
+
+KavelLogGuard::KavelLogGuard(KavelLogger* logger, const char* prefix, KAVEL_LOGGING_LEVEL lvl)
+    : log(logger), level(lvl) {
+  if (!log) return;
+  LockMutex(&log->mtx, "KavelLogGuard::KavelLogGuard(KavelLogger&, const char*)");
+  // The guard carries the level of its own entry point, so another thread's
+  // message cannot change it between the entry point and the prefix.
+  log->message_level = level;
+  if (Passes() && prefix) {
+    for (std::ostream* out : log->outputs) *out << prefix;
+  }
+}
+
+KavelLogGuard::~KavelLogGuard() {
+  if (log) UnLockMutex(&log->mtx, "KavelLogGuard::~KavelLogGuard()");
+}
+
+bool KavelLogGuard::Passes() const {
+  return log != nullptr && level >= log->global_level.load();
+}
+
+KavelLogGuard& KavelLogGuard::operator<<(const char* text) {
+  if (Passes()) {
+    for (std::ostream* out : log->outputs) *out << (text ? text : "(null)");
+  }
+  return *this;
+}
+
+KavelLogGuard& KavelLogGuard::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
+  if (Passes()) {
+    for (std::ostream* out : log->outputs) manipulator(*out);
+  }
+  return *this;
+}
+
+KavelLogGuard KavelInfo() { return MakeGuard(kPrefixes[0], KAVEL_LOG_LEVEL_INFO); }
+KavelLogGuard KavelLog() { return MakeGuard(kPrefixes[0], KAVEL_LOG_LEVEL_INFO); }
+KavelLogGuard KavelLogInfo() { return MakeGuard(kPrefixes[0], KAVEL_LOG_LEVEL_INFO); }
+KavelLogGuard KavelWarn() { return MakeGuard(kPrefixes[1], KAVEL_LOG_LEVEL_WARN); }
+KavelLogGuard KavelError() { return MakeGuard(kPrefixes[2], KAVEL_LOG_LEVEL_ERROR); }
+KavelLogGuard KavelCritical() { return MakeGuard(kPrefixes[3], KAVEL_LOG_LEVEL_CRITICAL); }
+KavelLogGuard KavelLogWithPrefix(const char* prefix) { return MakeGuard(prefix, KAVEL_LOG_LEVEL_CRITICAL); }
+
+void TurnLogOn() {
+  if (!logger_retired.load()) KavelLogger::Instance().TurnLogOn();
+}
+
+void TurnLogOff() {
+  if (!logger_retired.load()) KavelLogger::Instance().TurnLogOff();
+}
+
+bool SendLogToFile(const std::string& path, const std::string& header, bool append) {
+  if (logger_retired.load()) return false;
+  KavelLogger& logger = KavelLogger::Instance();
+  std::ofstream& file = KavelLogger::LogFile();
+  LockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
+  logger.outputs.erase(&file);
+  if (file.is_open()) file.close();
+  file.clear();
+  file.open(path, append ? (std::ios::out | std::ios::app) : std::ios::out);
+  bool ok = file.good();
+  if (ok) {
+    logger.outputs.insert(&file);
+    file << header << std::endl;
+  }
+  UnLockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
+  return ok;
+}

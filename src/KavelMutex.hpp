@@ -1,0 +1,87 @@
+#ifndef KAVEL_MUTEX_HPP
+#define KAVEL_MUTEX_HPP
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "KavelObject.hpp"
+
+class KavelThread;
+
+enum { MTX_UNLOCKED = 0, MTX_WAITLOCK = 1, MTX_FAILLOCK = 2, MTX_ISLOCKED = 3 };
+
+// The owner of a mutex nobody holds; passed as the locking thread it makes the
+// mutex track its state only. Distinct from null and from every thread.
+inline KavelThread* const NO_OWNER_THREAD = reinterpret_cast<KavelThread*>(static_cast<intptr_t>(-1));
+
+const char* MutexStateString(int state);
+
+// The framework's mutex: the lock itself comes from the implementation; this class
+// keeps the diagnostic record of state, hold count and owner.
+class KavelMutex : public KavelObject {
+ public:
+  KavelMutex(std::string class_name, std::string object_name, bool log);
+  ~KavelMutex() override;
+
+  virtual void PrivateLock() = 0;
+  virtual bool PrivateLockWaitFor(double seconds) = 0;
+  virtual bool PrivateTryLock() = 0;
+  virtual void PrivateUnLock() = 0;
+  virtual bool Create(bool recursive, bool timed) = 0;
+  virtual void Destroy() = 0;
+
+  bool Valid() const { return kind.load() != 0; }
+  bool Timed() const { return kind.load() == 2 || kind.load() == 4; }
+  bool Recursive() const { return kind.load() == 3 || kind.load() == 4; }
+  int Kind() const { return kind.load(); }
+  int GetMutexState() const { return lock_state.load(); }
+  int LockCount() const { return lock_count.load(); }
+  KavelThread* Owner() const { return owner.load(); }
+
+  void DoLock(KavelThread* thread, const std::string& site);
+  bool DoTryLock(KavelThread* thread, const std::string& site);
+  bool DoLockWaitFor(KavelThread* thread, const std::string& site, double seconds);
+  void DoUnLock(KavelThread* thread, const std::string& site);
+
+  void Lock(std::string site) { DoLock(nullptr, site); }
+  bool TryLock(std::string site) { return DoTryLock(nullptr, site); }
+  bool LockWaitFor(std::string site, double seconds) { return DoLockWaitFor(nullptr, site, seconds); }
+  void UnLock(std::string site) { DoUnLock(nullptr, site); }
+
+  void SetLockState(KavelThread* thread, const char* site, int state);
+
+ protected:
+  std::atomic<int> kind;
+  std::atomic<int> lock_state;
+  void* native_handle;
+  std::atomic<int> lock_count;
+  std::atomic<KavelThread*> owner;
+};
+
+// Every live mutex by eid.
+class MutexManager {
+ public:
+  static MutexManager& Instance();
+  void AddMutex(KavelMutex* mutex);
+  void RemoveMutex(KavelMutex* mutex);
+  size_t Count();
+
+ private:
+  MutexManager() = default;
+  std::mutex map_mutex;  // mutexes are made and destroyed on any thread
+  std::map<int, KavelMutex*> mutexes;
+};
+
+void ThreadLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site);
+bool ThreadTryLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site);
+bool ThreadLockWaitForMutex(KavelThread* thread, KavelMutex* mutex, const char* site, double seconds);
+void ThreadUnLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site);
+void LockMutex(KavelMutex* mutex, const char* site);
+bool TryLockMutex(KavelMutex* mutex, const char* site);
+bool LockWaitForMutex(KavelMutex* mutex, const char* site, double seconds);
+void UnLockMutex(KavelMutex* mutex, const char* site);
+
+#endif

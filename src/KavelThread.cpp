@@ -1,0 +1,109 @@
+#include "KavelThread.hpp"
+
+#include <cstdlib>
+
+#include "KavelMutex.hpp"
+
+namespace {
+int thread_id_counter = 1;
+ThreadManager* thread_manager = nullptr;
+std::mutex thread_manager_mutex;
+}  // namespace
+
+KavelThread::KavelThread(std::string class_name, std::string object_name)
+    : KavelObject(std::move(class_name), std::move(object_name), true), mutex_state(0) {
+  thread_id = thread_id_counter++;
+  ThreadManager::Instance().AddThread(this);
+}
+
+KavelThread::~KavelThread() { ThreadManager::Instance().RemoveThread(this); }
+
+int KavelThread::MutexState() const {
+  std::lock_guard<std::mutex> lock(bookkeeping_mutex);
+  return mutex_state;
+}
+
+std::string KavelThread::Caller() const {
+  std::lock_guard<std::mutex> lock(bookkeeping_mutex);
+  return caller;
+}
+
+void KavelThread::SetMutexState(int state) {
+  std::lock_guard<std::mutex> lock(bookkeeping_mutex);
+  mutex_state = state;
+}
+
+void KavelThread::SetCaller(const std::string& site) {
+  std::lock_guard<std::mutex> lock(bookkeeping_mutex);
+  caller = site;
+}
+
+void KavelThread::LockMutex(KavelMutex* mutex, const char* site) {
+  MutexManager::Instance();
+  ThreadLockMutex(this, mutex, site);
+}
+
+bool KavelThread::TryLockMutex(KavelMutex* mutex, const char* site) {
+  MutexManager::Instance();
+  return ThreadTryLockMutex(this, mutex, site);
+}
+
+bool KavelThread::LockWaitForMutex(KavelMutex* mutex, const char* site, double seconds) {
+  MutexManager::Instance();
+  return ThreadLockWaitForMutex(this, mutex, site, seconds);
+}
+
+void KavelThread::UnLockMutex(KavelMutex* mutex, const char* site) {
+  MutexManager::Instance();
+  ThreadUnLockMutex(this, mutex, site);
+}
+
+ThreadManager::ThreadManager() { OpenThreadLog(); }
+
+ThreadManager& ThreadManager::Instance() {
+  std::lock_guard<std::mutex> lock(thread_manager_mutex);
+  if (!thread_manager) thread_manager = new ThreadManager();
+  return *thread_manager;
+}
+
+void ThreadManager::OpenThreadLog() {
+  if (thread_log.is_open()) thread_log.close();
+  thread_log.clear();
+  thread_log.open("KavelThreadLog.txt", std::ios::out | std::ios::trunc);
+  std::atexit(&ThreadManager::ThreadManagerAtExit);
+}
+
+void ThreadManager::DestroyThreadManager() {
+  std::lock_guard<std::mutex> lock(thread_manager_mutex);
+  if (!thread_manager) return;
+  thread_manager->thread_log.close();
+  delete thread_manager;
+  thread_manager = nullptr;
+}
+
+void ThreadManager::ThreadManagerAtExit() { DestroyThreadManager(); }
+
+void ThreadManager::AddThread(KavelThread* thread) {
+  if (!thread) return;
+  std::lock_guard<std::mutex> lock(map_mutex);
+  threads[thread->Eid()] = thread;
+}
+
+void ThreadManager::RemoveThread(KavelThread* thread) {
+  if (!thread) return;
+  std::lock_guard<std::mutex> lock(map_mutex);
+  threads.erase(thread->Eid());
+}
+
+size_t ThreadManager::ThreadCount() {
+  std::lock_guard<std::mutex> lock(map_mutex);
+  return threads.size();
+}
+
+bool ThreadManager::HasThread(int eid) {
+  std::lock_guard<std::mutex> lock(map_mutex);
+  return threads.count(eid) != 0;
+}
+
+KavelConditionVar::KavelConditionVar(std::string class_name, std::string object_name)
+    : KavelObject(std::move(class_name), std::move(object_name), true) {}

@@ -1,0 +1,101 @@
+#ifndef KAVEL_THREAD_HPP
+#define KAVEL_THREAD_HPP
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "KavelObject.hpp"
+
+class KavelMutex;
+class KavelThread;
+
+// A thread's process: it gets the thread it runs on and its data, and returns a
+// pointer-sized result.
+typedef intptr_t (*KavelThreadProcess)(KavelThread* thread, void* data);
+
+// The abstract thread. Besides the platform operations it carries the lock
+// bookkeeping (last lock state and call site) that the lock functions write.
+class KavelThread : public KavelObject {
+ public:
+  KavelThread(std::string class_name, std::string object_name);
+  ~KavelThread() override;
+
+  virtual bool Create(KavelThreadProcess process, void* data) = 0;
+  virtual void Destroy() = 0;
+  virtual void Start() = 0;
+  virtual void SignalToStop() = 0;
+  virtual intptr_t Join() = 0;
+  virtual intptr_t FinishThread() = 0;
+  virtual bool ShouldStop() = 0;
+  virtual bool Running() = 0;
+  virtual bool Complete() = 0;
+  virtual bool Valid() = 0;
+
+  int ThreadId() const { return thread_id; }
+  int MutexState() const;
+  std::string Caller() const;
+  void SetMutexState(int state);
+  void SetCaller(const std::string& site);
+
+  void LockMutex(KavelMutex* mutex, const char* site);
+  bool TryLockMutex(KavelMutex* mutex, const char* site);
+  bool LockWaitForMutex(KavelMutex* mutex, const char* site, double seconds);
+  void UnLockMutex(KavelMutex* mutex, const char* site);
+
+ private:
+  int thread_id;
+  int mutex_state;
+  std::string caller;
+  // The bookkeeping is written by whichever thread locks in this thread's name.
+  mutable std::mutex bookkeeping_mutex;
+};
+
+// Every live thread object by eid, and the (always empty) thread log.
+class ThreadManager {
+ public:
+  static ThreadManager& Instance();
+  static void DestroyThreadManager();
+  static void ThreadManagerAtExit();
+
+  void AddThread(KavelThread* thread);
+  void RemoveThread(KavelThread* thread);
+  size_t ThreadCount();
+  bool HasThread(int eid);
+  std::ofstream& ThreadLog() { return thread_log; }
+  void OpenThreadLog();
+
+ private:
+  ThreadManager();
+  std::mutex map_mutex;
+  std::map<int, KavelThread*> threads;
+  std::ofstream thread_log;
+};
+
+// The abstract condition variable with its own mutex.
+class KavelConditionVar : public KavelObject {
+ public:
+  KavelConditionVar(std::string class_name, std::string object_name);
+  ~KavelConditionVar() override = default;
+
+  virtual bool Create() = 0;
+  virtual void Destroy() = 0;
+  virtual bool Valid() = 0;
+  // Wait and WaitFor take and release the condition variable's own mutex around
+  // the wait; the caller does not hold it.
+  virtual void Wait() = 0;
+  // 0 when woken before the time ran out, non-zero when it ran out.
+  virtual int WaitFor(double seconds) = 0;
+  virtual void Signal() = 0;
+  virtual void Broadcast() = 0;
+  virtual void Lock() = 0;
+  virtual void Unlock() = 0;
+  // The same waits for a caller that already holds the mutex through Lock: it
+  // checks its predicate and waits without a window in which a signal is lost.
+  virtual void WaitLocked() = 0;
+  virtual int WaitForLocked(double seconds) = 0;
+};
+
+#endif

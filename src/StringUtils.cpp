@@ -1,0 +1,387 @@
+#include "StringUtils.hpp"
+
+#include <cctype>
+#include <cinttypes>
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+int string_printf_buffer_size = 1024;
+
+namespace {
+
+bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+// Rewrites every `%p` conversion into a fixed-width hexadecimal one. A pointer and
+// a uintptr_t travel through varargs alike on the platforms we build for, so the
+// argument list needs no change.
+std::string RewritePointerConversions(const char* format) {
+  static const std::string pointer_spec =
+      "%0" + std::to_string(2 * sizeof(void*)) + PRIxPTR;
+  std::string out;
+  const char* p = format;
+  while (*p) {
+    if (*p != '%') {
+      out += *p++;
+      continue;
+    }
+    const char* spec = p++;
+    if (*p == '%') {
+      out += "%%";
+      ++p;
+      continue;
+    }
+    while (*p && std::strchr("-+ #0123456789.*hlLqjzt", *p)) ++p;
+    if (*p == 'p') {
+      out += pointer_spec;
+      ++p;
+    } else {
+      if (*p) ++p;
+      out.append(spec, p);
+    }
+  }
+  return out;
+}
+
+bool HasPointerConversion(const char* format) {
+  for (const char* p = std::strchr(format, '%'); p; p = std::strchr(p, '%')) {
+    ++p;
+    if (*p == '%') {
+      ++p;
+      continue;
+    }
+    while (*p && std::strchr("-+ #0123456789.*hlLqjzt", *p)) ++p;
+    if (*p == 'p') return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::string StringPrintF(const char* format, ...) {
+  if (!format) return std::string();
+  const int size = string_printf_buffer_size > 0 ? string_printf_buffer_size : 1;
+  char small[1024];
+  std::vector<char> large;
+  char* buffer = small;
+  if (size > static_cast<int>(sizeof(small))) {
+    large.resize(size);
+    buffer = large.data();
+  }
+  std::string rewritten;
+  if (HasPointerConversion(format)) {
+    rewritten = RewritePointerConversions(format);
+    format = rewritten.c_str();
+  }
+  va_list args;
+  va_start(args, format);
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
+  int n = std::vsnprintf(buffer, static_cast<size_t>(size), format, args);
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+  va_end(args);
+  if (n < 0) return std::string();
+  return std::string(buffer);
+}
+
+std::vector<std::string> SplitByNewLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string current;
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    char c = text[i];
+    if (c == '\r' || c == '\n') {
+      lines.push_back(current);
+      current.clear();
+      if (c == '\r' && i + 1 < n && text[i + 1] == '\n') ++i;
+      ++i;
+      continue;
+    }
+    current += c;
+    ++i;
+  }
+  // A text that does not end in a line end has a last line; an empty text is one
+  // empty line.
+  if (!current.empty() || lines.empty()) lines.push_back(current);
+  return lines;
+}
+
+int CountNewLines(const std::string& text) {
+  int count = 1;
+  const size_t n = text.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (text[i] == '\r') {
+      ++count;
+      if (i + 1 < n && text[i + 1] == '\n') ++i;
+    } else if (text[i] == '\n') {
+      ++count;
+    }
+  }
+  return count;
+}
+
+std::list<std::string> SplitByDelimiter(const std::string& text, char delimiter) {
+  std::list<std::string> fields;
+  std::string current;
+  for (const char* p = text.c_str(); *p; ++p) {
+    if (*p == delimiter) {
+      fields.push_back(current);
+      current.clear();
+    } else {
+      current += *p;
+    }
+  }
+  fields.push_back(current);
+  return fields;
+}
+
+std::vector<std::string> SplitByDelimiters(const std::string& text, const std::string& delimiters) {
+  std::vector<std::string> fields;
+  if (text.empty()) return fields;
+  if (delimiters.empty()) {
+    fields.push_back(text);
+    return fields;
+  }
+  // A hit is an occurrence of any one of the delimiter characters; the next field
+  // starts as many characters behind it as the delimiter text has.
+  size_t pos = 0;
+  while (true) {
+    size_t hit = text.find_first_of(delimiters, pos);
+    if (hit == std::string::npos) hit = text.size();
+    fields.push_back(text.substr(pos, hit - pos));
+    pos = hit + delimiters.size();
+    if (pos >= text.size()) break;
+  }
+  return fields;
+}
+
+std::string ReplaceAll(const std::string& text, const char* find, const char* replacement) {
+  if (!find || !*find) return text;
+  const std::string what(find);
+  const std::string with(replacement ? replacement : "");
+  std::string out = text;
+  size_t pos = 0;
+  while ((pos = out.find(what, pos)) != std::string::npos) {
+    out.replace(pos, what.size(), with);
+    pos += with.size();
+  }
+  return out;
+}
+
+const char* SkipLeadingWhiteSpace(const char* text) {
+  if (!text) return text;
+  while (*text && IsSpace(*text)) ++text;
+  return text;
+}
+
+void TrimTrailingWhiteSpace(char* text) {
+  if (!text) return;
+  size_t n = std::strlen(text);
+  while (n > 0 && IsSpace(text[n - 1])) text[--n] = '\0';
+}
+
+const char* ReadQuotedString(const char* text, std::string& out) {
+  out.clear();
+  if (!text || *text != '"') return nullptr;
+  const char* p = text + 1;
+  while (*p && *p != '"') out += *p++;
+  if (*p != '"') return nullptr;
+  return p + 1;
+}
+
+char* CopyString(const char* text) {
+  if (!text) return nullptr;
+  const size_t n = std::strlen(text);
+  char* copy = static_cast<char*>(std::malloc(n + 1));
+  if (copy) std::memcpy(copy, text, n + 1);
+  return copy;
+}
+
+int FindChar(const char* text, int start, char c) {
+  if (!text || start < 0) return -1;
+  const size_t n = std::strlen(text);
+  if (static_cast<size_t>(start) > n) return -1;
+  const char* hit = std::strchr(text + start, c);
+  if (!hit || c == '\0') return -1;
+  return static_cast<int>(hit - (text + start));
+}
+
+int ReverseFindChar(const char* text, int start, char c) {
+  if (!text || start < 0) return 1;
+  const size_t n = std::strlen(text);
+  if (static_cast<size_t>(start) > n) return 1;
+  for (int i = start; i >= 0; --i) {
+    if (text[i] == c) return i - start;
+  }
+  return 1;
+}
+
+int FindString(const char* text, int start, const char* find) {
+  if (!text || !find || start < 0) return -1;
+  const size_t n = std::strlen(text);
+  if (static_cast<size_t>(start) > n) return -1;
+  const char* hit = std::strstr(text + start, find);
+  if (!hit) return -1;
+  return static_cast<int>(hit - (text + start));
+}
+
+int FindClosingParenthesis(const char* text) {
+  if (!text) return -1;
+  int depth = 0;
+  for (int i = 0; text[i]; ++i) {
+    if (text[i] == '(') {
+      ++depth;
+    } else if (text[i] == ')') {
+      if (depth == 1) return i;
+      --depth;
+    }
+  }
+  return -1;
+}
+
+std::string GetFileExtension(const std::string& path) {
+  const size_t dot = path.rfind('.');
+  if (dot == std::string::npos) return std::string();
+  return path.substr(dot + 1);
+}
+
+std::string GetShortFileName(const std::string& path) {
+  const size_t sep = path.rfind('\\');
+  if (sep == std::string::npos) return path;
+  return path.substr(sep + 1);
+}
+
+std::string GetDirectoryPath(const std::string& path) {
+  const size_t sep = path.find_last_of("\\/");
+  if (sep == std::string::npos || sep == 0) return std::string();
+  return path.substr(0, sep);
+}
+
+std::string RemoveTrailingSlash(std::string path) {
+  if (!path.empty() && (path.back() == '\\' || path.back() == '/')) path.pop_back();
+  return path;
+}
+
+std::string FixFilenameSlashes(const std::string& path) {
+  std::string out = path;
+  for (char& c : out) {
+    if (c == '/') c = '\\';
+  }
+  return out;
+}
+
+std::string RemoveMnemonics(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size()) out += text[++i];
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string MnemonicUnderlineMask(const std::string& text) {
+  std::string mask;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '&') {
+      if (i + 1 < text.size()) {
+        ++i;
+        mask += (text[i] == '&') ? ' ' : '_';
+      }
+    } else {
+      mask += ' ';
+    }
+  }
+  return mask;
+}
+
+std::string GetDoubleString(double value) {
+  return NormalizeNumberString(StringPrintF("%.30lg", value));
+}
+
+std::string NormalizeNumberString(const std::string& text) {
+  bool negative = false;
+  std::string digits;
+  int point = -1;
+  int exponent = 0;
+  size_t i = 0;
+  if (!text.empty() && text[0] == '-') {
+    negative = true;
+    i = 1;
+  }
+  for (; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c >= '0' && c <= '9') {
+      digits += c;
+    } else if (c == '.') {
+      point = static_cast<int>(digits.size());
+    } else if (c == 'e' || c == 'E') {
+      ++i;
+      bool exp_negative = false;
+      if (i < text.size() && text[i] == '-') {
+        exp_negative = true;
+        ++i;
+      }
+      if (i < text.size() && text[i] == '+') ++i;
+      while (i < text.size() && text[i] == '0') ++i;
+      long value = 0;
+      while (i < text.size() && text[i] >= '0' && text[i] <= '9') {
+        if (value < 100000000) value = value * 10 + (text[i] - '0');
+        ++i;
+      }
+      exponent = static_cast<int>(exp_negative ? -value : value);
+      break;
+    }
+  }
+  if (point < 0) point = static_cast<int>(digits.size());
+
+  while (!digits.empty() && digits.back() == '0') {
+    const int index = static_cast<int>(digits.size()) - 1;
+    digits.pop_back();
+    if (index < point) {
+      --point;
+      ++exponent;
+    }
+  }
+  while (!digits.empty() && digits.front() == '0') {
+    digits.erase(digits.begin());
+    --exponent;
+  }
+  if (point > 1) {
+    exponent += point - 1;
+    point = 1;
+  }
+  if (exponent == 1 || exponent == 2) {
+    point += exponent;
+    exponent = 0;
+    while (static_cast<int>(digits.size()) < point) digits += '0';
+  } else if (exponent == -1 || exponent == -2) {
+    digits.insert(0, static_cast<size_t>(-exponent), '0');
+    exponent = 0;
+  }
+  return BuildNumberString(negative, digits, point, exponent);
+}
+
+std::string BuildNumberString(bool negative, std::string digits, int point, int exponent) {
+  std::string out;
+  if (negative) out += '-';
+  const int count = static_cast<int>(digits.size());
+  if (point > 0 && !digits.empty()) out += digits.substr(0, static_cast<size_t>(point < count ? point : count));
+  if (point < count) {
+    out += '.';
+    out += digits.substr(static_cast<size_t>(point < 0 ? 0 : point));
+  }
+  if (exponent != 0) {
+    out += 'e';
+    out += std::to_string(exponent);
+  }
+  return out;
+}

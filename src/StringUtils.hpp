@@ -1,0 +1,50 @@
+#ifndef KAVEL_STRING_UTILS_HPP
+#define KAVEL_STRING_UTILS_HPP
+
+#include <list>
+#include <string>
+#include <vector>
+
+// Size of the scratch buffer StringPrintF formats into; longer output is cut.
+extern int string_printf_buffer_size;
+
+// printf-style formatting. `%p` writes the address as zero-padded lowercase
+// hexadecimal, two digits per address byte, with no "0x" (texts that want the
+// prefix write it themselves), so object names look alike on every platform.
+std::string StringPrintF(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+std::vector<std::string> SplitByNewLines(const std::string& text);
+int CountNewLines(const std::string& text);
+std::list<std::string> SplitByDelimiter(const std::string& text, char delimiter);
+std::vector<std::string> SplitByDelimiters(const std::string& text, const std::string& delimiters);
+std::string ReplaceAll(const std::string& text, const char* find, const char* replacement);
+
+const char* SkipLeadingWhiteSpace(const char* text);
+void TrimTrailingWhiteSpace(char* text);
+const char* ReadQuotedString(const char* text, std::string& out);
+char* CopyString(const char* text);
+
+int FindChar(const char* text, int start, char c);
+int ReverseFindChar(const char* text, int start, char c);
+int FindString(const char* text, int start, const char* find);
+int FindClosingParenthesis(const char* text);
+
+// Pure text functions over Windows-shaped paths ('\' is their separator).
+std::string GetFileExtension(const std::string& path);
+std::string GetShortFileName(const std::string& path);
+std::string GetDirectoryPath(const std::string& path);
+std::string RemoveTrailingSlash(std::string path);
+std::string FixFilenameSlashes(const std::string& path);
+
+std::string RemoveMnemonics(const std::string& text);
+std::string MnemonicUnderlineMask(const std::string& text);
+
+std::string GetDoubleString(double value);
+std::string NormalizeNumberString(const std::string& text);
+std::string BuildNumberString(bool negative, std::string digits, int point, int exponent);
+
+#endif

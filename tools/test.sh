@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the whole suite (plain and with AddressSanitizer
+# and UBSan) and runs it with CTest. Tests that open windows run under Xvfb: one is
+# started here when no display is set.
+#   tools/test.sh            plain and ASan/UBSan builds
+#   tools/test.sh plain      only the plain build
+#   tools/test.sh asan|tsan  only that sanitizer build
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash tools/install-deps.sh
+
+configs=("${@:-plain asan}")
+read -r -a configs <<< "${configs[*]}"
+jobs=$(nproc)
+
+xvfb_pid=""
+cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+trap cleanup EXIT
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 120); do
+    if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
+      Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+      xvfb_pid=$!
+      export DISPLAY=":$n"
+      break
+    fi
+  done
+  for _ in $(seq 1 50); do
+    [ -e "/tmp/.X11-unix/${DISPLAY#:}" ] || [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break
+    sleep 0.1
+  done
+fi
+
+status=0
+for cfg in "${configs[@]}"; do
+  case "$cfg" in
+    plain) opts=(-DCMAKE_BUILD_TYPE=RelWithDebInfo) ;;
+    asan)  opts=(-DCMAKE_BUILD_TYPE=Debug -DKAVEL_SANITIZE=address) ;;
+    tsan)  opts=(-DCMAKE_BUILD_TYPE=Debug -DKAVEL_SANITIZE=thread) ;;
+    *) echo "unknown configuration '$cfg'" >&2; exit 2 ;;
+  esac
+  build="$root/build/$cfg"
+  echo "=== $cfg build ==="
+  cmake -S "$root" -B "$build" "${opts[@]}" >/dev/null
+  cmake --build "$build" -j "$jobs"
+  echo "=== $cfg tests ==="
+  ctest --test-dir "$build" --output-on-failure -j "$jobs" --timeout 300 || status=1
+done
+exit $status
