@@ -207,3 +207,11 @@ TEST_F(ConfigFileTest, ClearDropsSectionsAndText) {
   EXPECT_TRUE(config.sectionmap.empty());
   EXPECT_TRUE(config.text.empty());
 }
+
+TEST_F(ConfigFileTest, PathFailuresPassOutOfLoadingAndSaving) {
+  const std::string refused = "GetAbsolutePathComponents - cannot resolve path '/../x'\n";
+  ConfigFile config = Loaded("a = 1\n");
+  EXPECT_EQ(Thrown([&] { config.LoadFromFile("/../x"); }), refused);
+  EXPECT_TRUE(config.sectionmap.empty());
+  EXPECT_EQ(Thrown([&] { config.SaveToFile("/../x"); }), refused);
+}
