@@ -64,8 +64,10 @@ TEST_F(ConfigFileTest, WritesSectionsInByteOrderWithTheirLinesAndClosingBlankLin
        "[AI]\n  spaced = value  \n = \n\n"
        "[GLOBAL]\ntop = 1\n# global comment\n\nlate = yes\n\n"
        "[RAND]\nseed = 42\nmore = 7\n\n\n\n"},
-      {"CR LF line ends", "top=1\r\n# c\r\n\r\n[RAND]\r\nseed=42\r\n", "[GLOBAL]\ntop = 1\n# c\n\n\n[RAND]\nseed = 42\n\n\n\n"},
-      {"CR line ends", "top=1\r# c\r\r[RAND]\rseed=42\r", "[GLOBAL]\ntop = 1\n# c\n\n\n[RAND]\nseed = 42\n\n\n\n"},
+      {"CR LF line ends", "top=1\r\n# c\r\n\r\n[RAND]\r\nseed=42\r\n",
+       "[GLOBAL]\ntop = 1\n# c\n\n\n[RAND]\nseed = 42\n\n\n\n"},
+      {"CR line ends", "top=1\r# c\r\r[RAND]\rseed=42\r",
+       "[GLOBAL]\ntop = 1\n# c\n\n\n[RAND]\nseed = 42\n\n\n\n"},
       {"an empty file", "", "[GLOBAL]\n\n\n\n\n"},
       {"a first line that is a header", "[AI]\nx = 1\n", "[AI]\nx = 1\n\n[GLOBAL]\n\n\n\n"},
       {"names compared as unsigned bytes, verbatim",
@@ -89,7 +91,8 @@ TEST_F(ConfigFileTest, LoadingPutsLinesIntoTheirSections) {
 
 TEST_F(ConfigFileTest, SavedBytesLoadBackAsTheSameFileAndGrowByTheClosingLinesOnTheNextSave) {
   WriteBytes(dir / "base.txt", "# settings\nspeed = 3\n[AI]\nlevel=2\n");
-  WriteBytes(dir / "more.txt", "speed=5\n# not copied\n\n[AI]\nnew = yes\n[RAND]\nseed = 9\n[EMPTY]\n# only a comment\n");
+  WriteBytes(dir / "more.txt",
+             "speed=5\n# not copied\n\n[AI]\nnew = yes\n[RAND]\nseed = 9\n[EMPTY]\n# only a comment\n");
   ConfigFile base;
   ConfigFile more;
   ASSERT_TRUE(base.LoadFromFile("base.txt"));
@@ -163,7 +166,8 @@ TEST_F(ConfigFileTest, SavingOverAReadOnlyFileThrowsAndLeavesFileAndTextAlone) {
   fs.SetModeOverride(dir / "locked.txt", FS_MODE_READ | FS_MODE_FILE);
   ConfigFile config;
   ASSERT_TRUE(config.LoadFromFile("locked.txt"));
-  EXPECT_EQ(Thrown([&] { config.SaveToFile("locked.txt"); }), "ConfigFile::SaveToFile - file locked.txt is read only!\n");
+  EXPECT_EQ(Thrown([&] { config.SaveToFile("locked.txt"); }),
+            "ConfigFile::SaveToFile - file locked.txt is read only!\n");
   EXPECT_EQ(config.text, "a = 1\n");
   EXPECT_EQ(ReadBytes(dir / "locked.txt"), "a = 1\n");
 }

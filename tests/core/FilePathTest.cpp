@@ -78,7 +78,8 @@ TEST_F(WindowsPaths, ResolveAgainstTheCurrentDirectoryUnlessRooted) {
 
 TEST_F(WindowsPaths, UnresolvableDotDotIsRefusedWithTheCallersPath) {
   UseWindowsShape();
-  for (const char* path : {"a/../../x", "a/b/../../c", "../../x", "C:/../x", "C:/..", "/../x", "\\..", "..\\..\\..\\x"}) {
+  for (const char* path :
+       {"a/../../x", "a/b/../../c", "../../x", "C:/../x", "C:/..", "/../x", "\\..", "..\\..\\..\\x"}) {
     EXPECT_EQ(ResolveFailure(path), CannotResolve(path)) << path;
   }
 }

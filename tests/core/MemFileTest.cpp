@@ -61,7 +61,8 @@ TEST_F(MemFileTest, ReadsTheSizeRecordedWhenItWasMade) {
   WriteBytes(dir / "shrinks.txt", "abcdef");
   MemFile shrunk(GetFileInfo("shrinks.txt"));
   WriteBytes(dir / "shrinks.txt", "ab");
-  EXPECT_EQ(Thrown(shrunk, &MemFile::ReadFileIntoMemory), "File::ReadFileIntoMemory - failed to read full file size!\n");
+  EXPECT_EQ(Thrown(shrunk, &MemFile::ReadFileIntoMemory),
+            "File::ReadFileIntoMemory - failed to read full file size!\n");
   EXPECT_EQ(Contents(shrunk), "ab0000") << "what was read, then the fill";
 }
 
@@ -101,5 +102,6 @@ TEST_F(MemFileTest, AFailedWriteThrows) {
   // The bytes fit the stream's buffer; the full device refuses them at the flush.
   MemFile full(GetFileInfo("/dev/full"));
   full.bytes.assign(16, 'z');
-  EXPECT_EQ(Thrown(full, &MemFile::WriteFileToDisk), "File::WriteFileToDisk - failed to write entire buffer to file.\n");
+  EXPECT_EQ(Thrown(full, &MemFile::WriteFileToDisk),
+            "File::WriteFileToDisk - failed to write entire buffer to file.\n");
 }
