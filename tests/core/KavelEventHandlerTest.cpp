@@ -246,9 +246,9 @@ TEST(KavelEventHandlerLinksTest, ListenToIsIdempotentAndDestructionCutsEveryLink
   ASSERT_TRUE(upstream->Create());
   RecordingListener end;
   {
+    FakeThread owner("owner");  // outlives the handler that names it
     FakeEventHandler middle("middle");
     ASSERT_TRUE(middle.Create());
-    FakeThread owner("owner");
     middle.SetOwnerThread(&owner);
     middle.ListenTo(&timer);
     middle.ListenTo(&timer, &owner);
