@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
 #include <sstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -107,6 +113,41 @@ TEST_F(KavelInputHandlerTest, WaitForInputGroupAddsTheHeldModifier) {
   Queue(KeyDownEvent(KEY_RCTRL));
   ASSERT_TRUE(handler.WaitForInputGroup(&queue, &out));
   EXPECT_EQ(Short(out), "(kb_press(RCTRL))");
+}
+
+// Events that arrive from another thread while the wait blocks.
+TEST_F(KavelInputHandlerTest, WaitForInputPressBlocksUntilAProducerDeliversAPress) {
+  std::mutex mutex;
+  std::condition_variable finished;
+  bool done = false;
+  std::atomic<bool> fired{false};
+  std::thread watchdog([&] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!finished.wait_for(lock, std::chrono::seconds(30), [&] { return done; })) {
+      std::fprintf(stderr, "watchdog: WaitForInputPress did not return after 30 s; sending a key to end it\n");
+      fired.store(true);
+      queue.RespondToEvent(KeyDownEvent(KEY_W), nullptr);
+    }
+  });
+  std::thread producer([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.RespondToEvent(MouseAxesEvent(3, 4, 0, 0, 0, 0, 0, 0), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    queue.RespondToEvent(KeyDownEvent(KEY_P), nullptr);
+  });
+  Input out;
+  const bool pressed = handler.WaitForInputPress(&queue, &out);
+  producer.join();
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    done = true;
+  }
+  finished.notify_all();
+  watchdog.join();
+  EXPECT_FALSE(fired.load());
+  EXPECT_TRUE(pressed);
+  EXPECT_EQ(out, Input(INPUT_KB, PRESS, KEY_P));
+  EXPECT_EQ(mouse_x, 3);
 }
 
 TEST_F(KavelInputHandlerTest, WaitsWithoutAUsableQueueReturnAtOnce) {
