@@ -17,7 +17,7 @@ class Input {
   Input(int source, int type, int value);
 
   bool operator()() const;
-  explicit operator bool() const { return (*this)(); }
+  operator bool() const { return (*this)(); }
 
   // Equal values and checks (source and type compare through the check).
   bool operator==(const Input& other) const;

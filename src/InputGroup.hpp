@@ -14,12 +14,12 @@ class InputGroup {
  public:
   // AND, IS, empty.
   InputGroup();
-  explicit InputGroup(const Input& input);
+  InputGroup(const Input& input);
   InputGroup(bool all, bool is, const Input& input);
   InputGroup(bool all, bool is, const InputGroup& group);
 
   // An empty group is false, negated or not.
-  explicit operator bool() const;
+  operator bool() const;
 
   InputGroup& AddInput(const Input& input);
   // Flattens the group into this one when both are plain groups of the same

@@ -90,6 +90,21 @@ TEST_F(InputGroupTest, TreesEvaluateTheirLogicForEveryState) {
   }
 }
 
+TEST_F(InputGroupTest, PressOrHeldHoldsFromThePressOnUntilTheRelease) {
+  const InputGroup fire = lmbPress || lmbHeld;
+  bool firing = fire;
+  EXPECT_FALSE(firing);
+  PressMouse(MOUSE_LMB);
+  firing = fire;
+  EXPECT_TRUE(firing);
+  mouse_press = 0;
+  mouse_held = 1;
+  EXPECT_TRUE(fire);
+  mouse_held = 0;
+  mouse_release = 1;
+  EXPECT_FALSE(fire);
+}
+
 TEST_F(InputGroupTest, NegatedGroupsOfTheSameOperatorStayNested) {
   // Merging !(a && b) into !(c && ...) member by member would make !(a && b && c).
   InputGroup outer(true, false, kbC);
