@@ -1,5 +1,7 @@
 #include "KavelImage.hpp"
 
+#include <algorithm>
+
 KavelImage::KavelImage(KavelGraphicsContext* owner, std::string class_name, std::string object_name)
     : KavelObject(class_name, object_name, true),
       owner(owner),
@@ -7,8 +9,7 @@ KavelImage::KavelImage(KavelGraphicsContext* owner, std::string class_name, std:
       height(0),
       memory_type(0),
       image_kind(IMAGE_KIND_OWNED),
-      parent(nullptr),
-      children(false) {}
+      parent(nullptr) {}
 
 KavelImage::~KavelImage() = default;
 
@@ -30,12 +31,12 @@ void KavelImage::PopClippingRectangle() {
 void KavelImage::AddChild(KavelImage* child) {
   if (!child) return;
   child->SetParent(this);
-  children.Add(child);
+  if (std::find(children.begin(), children.end(), child) == children.end()) children.push_back(child);
 }
 
 void KavelImage::RemoveChild(KavelImage* child) {
   if (!child) return;
-  children.Remove(child);
+  children.erase(std::remove(children.begin(), children.end(), child), children.end());
   child->SetParent(nullptr);
 }
 

@@ -6,7 +6,6 @@
 
 #include "KavelColor.hpp"
 #include "KavelObject.hpp"
-#include "ObjectPointerList.hpp"
 #include "Rectangle.hpp"
 
 class KavelGraphicsContext;
@@ -52,7 +51,7 @@ class KavelImage : public KavelObject {
   int ImageKind() const { return image_kind; }
   const std::string& Source() const { return source; }
   KavelImage* Parent() const { return parent; }
-  const ObjectPointerList<KavelImage>& Children() const { return children; }
+  const std::vector<KavelImage*>& Children() const { return children; }
   const std::vector<Rectangle>& ClipStack() const { return clip_stack; }
 
  protected:
@@ -63,7 +62,9 @@ class KavelImage : public KavelObject {
   int image_kind;
   std::string source;
   KavelImage* parent;
-  ObjectPointerList<KavelImage> children;
+  // Not owned: a sub-image belongs to whoever made it. An owning list could not let
+  // a member go without deleting it.
+  std::vector<KavelImage*> children;
   std::vector<Rectangle> clip_stack;
 };
 

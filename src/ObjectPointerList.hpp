@@ -2,21 +2,21 @@
 #define KAVEL_OBJECT_POINTER_LIST_HPP
 
 #include <algorithm>
+#include <cstddef>
 #include <vector>
 
-// A list of object pointers in the order they were added, without null and
-// without a pointer twice. An owning list deletes its members, newest first, when
-// it is destroyed; a list made with delete_when_done false only keeps addresses.
-template <typename T>
+// An owning list of object pointers: no null, no pointer twice, members deleted
+// newest first so that an object made later (which may depend on an earlier one)
+// goes before the objects it was made from.
+template <class T>
 class ObjectPointerList {
  public:
   explicit ObjectPointerList(bool delete_when_done = true) : delete_when_done(delete_when_done) {}
-  // Copies would delete the same members twice.
-  ObjectPointerList(const ObjectPointerList&) = delete;
-  ObjectPointerList& operator=(const ObjectPointerList&) = delete;
   ~ObjectPointerList() {
     if (delete_when_done) FreeAll();
   }
+  ObjectPointerList(const ObjectPointerList&) = delete;
+  ObjectPointerList& operator=(const ObjectPointerList&) = delete;
 
   T* Add(T* p) {
     if (!p) return nullptr;
@@ -24,23 +24,16 @@ class ObjectPointerList {
     return p;
   }
 
-  // Deletes the member and forgets it; a pointer that is not a member is left alone.
   void Free(T* p) {
     if (!p) return;
     auto it = std::find(owned_pointers.begin(), owned_pointers.end(), p);
     if (it == owned_pointers.end()) return;
+    // Out of the list before the delete: a destructor that reaches back into its
+    // owner must not find itself here.
     owned_pointers.erase(it);
     delete p;
   }
 
-  // Forgets the member without deleting it.
-  void Remove(T* p) {
-    auto it = std::find(owned_pointers.begin(), owned_pointers.end(), p);
-    if (it != owned_pointers.end()) owned_pointers.erase(it);
-  }
-
-  // Each member leaves the list before it is deleted, so a destructor that looks
-  // the list up again does not find itself.
   void FreeAll() {
     while (!owned_pointers.empty()) {
       T* p = owned_pointers.back();
@@ -49,18 +42,14 @@ class ObjectPointerList {
     }
   }
 
-  // Forgets every member without deleting any.
-  void Clear() { owned_pointers.clear(); }
-
   bool Contains(const T* p) const {
-    return p && std::find(owned_pointers.begin(), owned_pointers.end(), p) != owned_pointers.end();
+    return std::find(owned_pointers.begin(), owned_pointers.end(), p) != owned_pointers.end();
   }
-  size_t Size() const { return owned_pointers.size(); }
+  std::size_t Size() const { return owned_pointers.size(); }
   bool Empty() const { return owned_pointers.empty(); }
-  bool DeleteWhenDone() const { return delete_when_done; }
   const std::vector<T*>& Pointers() const { return owned_pointers; }
-  typename std::vector<T*>::const_iterator begin() const { return owned_pointers.begin(); }
-  typename std::vector<T*>::const_iterator end() const { return owned_pointers.end(); }
+  bool DeleteWhenDone() const { return delete_when_done; }
+  void SetDeleteWhenDone(bool value) { delete_when_done = value; }
 
  private:
   std::vector<T*> owned_pointers;

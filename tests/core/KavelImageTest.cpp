@@ -17,8 +17,7 @@ TEST(KavelImageTest, ANewImageHasNoPixelsAndNoRelations) {
   EXPECT_EQ(image.ImageKind(), IMAGE_KIND_OWNED);
   EXPECT_EQ(image.Source(), "");
   EXPECT_EQ(image.Parent(), nullptr);
-  EXPECT_TRUE(image.Children().Empty());
-  EXPECT_FALSE(image.Children().DeleteWhenDone());
+  EXPECT_TRUE(image.Children().empty());
   EXPECT_TRUE(image.ClipStack().empty());
 }
 
@@ -43,24 +42,24 @@ TEST(KavelImageTest, ChildrenAreListedOnceAndLoseTheirParentOnRemoval) {
   RecordingImage stranger(nullptr, "stranger");
   parent.AddChild(&child);
   parent.AddChild(&child);
-  EXPECT_EQ(parent.Children().Size(), 1u);
+  EXPECT_EQ(parent.Children().size(), 1u);
   EXPECT_EQ(child.Parent(), &parent);
 
   stranger.SetParent(&parent);
   parent.RemoveChild(&stranger);
   EXPECT_EQ(stranger.Parent(), nullptr);
-  EXPECT_EQ(parent.Children().Size(), 1u);
+  EXPECT_EQ(parent.Children().size(), 1u);
 
   parent.RemoveChild(&child);
   EXPECT_EQ(child.Parent(), nullptr);
-  EXPECT_TRUE(parent.Children().Empty());
+  EXPECT_TRUE(parent.Children().empty());
 }
 
 TEST(KavelImageTest, NullChildrenAreIgnored) {
   RecordingImage parent(nullptr, "parent", 10, 10);
   parent.AddChild(nullptr);
   parent.RemoveChild(nullptr);
-  EXPECT_TRUE(parent.Children().Empty());
+  EXPECT_TRUE(parent.Children().empty());
 }
 
 TEST(ImageClipperTest, ClipsForItsScope) {

@@ -58,10 +58,10 @@ bool RecordingImage::CreateSubBitmap(KavelImage* parent, int, int, int w, int h)
 bool RecordingImage::Save(std::string, std::string) { return has_pixels; }
 
 void RecordingImage::Free() {
-  if (!has_pixels && !parent && children.Empty()) return;
-  const std::vector<KavelImage*> copy = children.Pointers();
+  if (!has_pixels && !parent && children.empty()) return;
+  const std::vector<KavelImage*> copy = children;
   for (KavelImage* child : copy) child->Free();
-  children.Clear();
+  children.clear();
   if (parent) parent->RemoveChild(this);
   has_pixels = false;
   width = 0;
