@@ -11,6 +11,7 @@
 #include "RecordingFont.hpp"
 #include "RecordingGraphicsContext.hpp"
 #include "RecordingImage.hpp"
+#include "RecordingListener.hpp"
 
 namespace {
 
@@ -305,6 +306,22 @@ TEST(GraphicsContextDrawingMutexTest, StartDrawingNeverWaitsForAnotherDrawer) {
   });
   later.join();
   EXPECT_EQ(other.load(), 1);
+}
+
+TEST(GraphicsContextEventSourceTest, AWindowEmitsToItsListenersUntilItIsDeleted) {
+  RecordingListener listener;
+  {
+    RecordingGraphicsContext context;
+    listener.ListenTo(&context);
+    EXPECT_TRUE(context.HasListener(&listener));
+    KavelEvent event;
+    event.type = KAVEL_EVENT_DISPLAY_CREATE;
+    event.window = &context;
+    context.EmitEvent(event, nullptr);
+    ASSERT_EQ(listener.Count(), 1u);
+    EXPECT_EQ(listener.Events()[0].event.window, &context);
+  }
+  EXPECT_EQ(listener.SourceCount(), 0u);
 }
 
 }  // namespace

@@ -70,4 +70,13 @@ TEST(KavelMessageTest, ASenderIsPrintedByItsFullNameAndAddress) {
                                     static_cast<void*>(&sender)));
 }
 
+// Last in this file: it empties the registry for the rest of the process.
+TEST(MessageRegistryTeardownTest, DestroyingTheRegistryForgetsEveryNameAndAFreshOneCanStart) {
+  DestroyMessageRegistry();
+  EXPECT_EQ(GetMessageName(1, 0), "Message unknown");
+  DestroyMessageRegistryAtExit();
+  MessageType again(1, "TOPIC_NONE", 0, "MESSAGE_NONE");
+  EXPECT_EQ(GetMessageName(1, 0), "TOPIC_NONE MESSAGE_NONE");
+}
+
 }  // namespace
