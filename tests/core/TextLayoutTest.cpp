@@ -125,6 +125,11 @@ TEST_F(TextLayoutTest, AFractionalSpacingCountsWholeInTheHeightAndAdvancesUnroun
   context.DrawMultiLineTextString(&font, "a\nb\nc", 10, 7, kInk, 2.5f, 0, 0);
   EXPECT_EQ(Draws(), (std::vector<Placed>{{"a", 10, 7}, {"b", 10, 29}, {"c", 10, 51}}));
 
+  // Above the top edge the unrounded advance truncates toward zero, not downward.
+  context.text_draws.clear();
+  context.DrawMultiLineTextString(&font, "a\nb\nc", 10, -50, kInk, 2.5f, 0, 0);
+  EXPECT_EQ(Draws(), (std::vector<Placed>{{"a", 10, -50}, {"b", 10, -27}, {"c", 10, -4}}));
+
   // Bottom-aligned, the block rises by the whole-number height 64.
   context.text_draws.clear();
   context.DrawMultiLineTextString(&font, "a\nb\nc", 10, 100, kInk, 2.5f, 0, 2);
