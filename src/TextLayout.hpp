@@ -10,8 +10,7 @@ class KavelFont;
 // no lines: the count becomes 0 and the measures are left as they were. widths may
 // be null; the other outputs are required.
 void GetTextAttributes(std::string text, KavelFont* font, int line_spacing, int* line_count,
-                       std::vector<std::string>* lines, std::vector<int>* widths, int* max_width,
-                       int* total_height);
+                       std::vector<std::string>* lines, std::vector<int>* widths, int* max_width, int* total_height);
 
 // The message topic of the text-layout unit, taken at start-up right after
 // TOPIC_NONE's.
