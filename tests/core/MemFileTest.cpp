@@ -1,0 +1,107 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <sys/stat.h>
+
+#include "FakeFileSystem.hpp"
+#include "KavelException.hpp"
+#include "LogCapture.hpp"
+#include "MemFile.hpp"
+
+namespace {
+
+using namespace std::string_literals;
+
+class MemFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override { fs.SetCurrentDirectory(dir.Path()); }
+
+  std::string Contents(MemFile& file) { return file.Begin() ? std::string(file.Begin(), file.End()) : "(none)"; }
+
+  std::string Thrown(MemFile& file, bool (MemFile::*operation)()) {
+    try {
+      (file.*operation)();
+    } catch (const KavelException& e) {
+      return e.what();
+    }
+    return "(nothing thrown)";
+  }
+
+  FakeFileSystem& fs = FakeFileSystem::Install();
+  TempDirectory dir;
+};
+
+}  // namespace
+
+TEST_F(MemFileTest, ReadsTheWholeFileByteForByte) {
+  const std::string bytes = "a\r\nb\0c\rd\n"s;
+  WriteBytes(dir / "data.bin", bytes);
+  MemFile file(GetFileInfo("data.bin"));
+  EXPECT_EQ(file.name, "data.bin");
+  EXPECT_EQ(file.ext, "bin");
+  ASSERT_TRUE(file.ReadFileIntoMemory());
+  EXPECT_EQ(Contents(file), bytes);
+}
+
+TEST_F(MemFileTest, AnEmptyFileReadsAsNoBytes) {
+  WriteBytes(dir / "empty.txt", "");
+  MemFile file(GetFileInfo("empty.txt"));
+  ASSERT_TRUE(file.ReadFileIntoMemory());
+  EXPECT_EQ(file.Begin(), nullptr);
+  EXPECT_EQ(file.End(), nullptr);
+}
+
+TEST_F(MemFileTest, ReadsTheSizeRecordedWhenItWasMade) {
+  WriteBytes(dir / "grows.txt", "abc");
+  MemFile grown(GetFileInfo("grows.txt"));
+  WriteBytes(dir / "grows.txt", "abcdef");
+  ASSERT_TRUE(grown.ReadFileIntoMemory());
+  EXPECT_EQ(Contents(grown), "abc");
+
+  WriteBytes(dir / "shrinks.txt", "abcdef");
+  MemFile shrunk(GetFileInfo("shrinks.txt"));
+  WriteBytes(dir / "shrinks.txt", "ab");
+  EXPECT_EQ(Thrown(shrunk, &MemFile::ReadFileIntoMemory),
+            "File::ReadFileIntoMemory - failed to read full file size!\n");
+  EXPECT_EQ(Contents(shrunk), "ab0000") << "what was read, then the fill";
+}
+
+TEST_F(MemFileTest, AFileThatCannotBeOpenedLogsItsAbsolutePathAndKeepsTheBytes) {
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  for (const char* path : {"missing.txt", "folder"}) {
+    MemFile file(GetFileInfo(path));
+    file.bytes = {'o', 'l', 'd'};
+    LogCapture log;
+    EXPECT_FALSE(file.ReadFileIntoMemory()) << path;
+    EXPECT_TRUE(log.Contains("KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to open file '" + (dir / path) +
+                             "' for reading\n"))
+        << log.Text();
+    EXPECT_EQ(Contents(file), "old") << path;
+  }
+}
+
+TEST_F(MemFileTest, WritesItsBytesReplacingTheFile) {
+  WriteBytes(dir / "out.txt", "a much longer earlier content");
+  MemFile file(GetFileInfo("out.txt"));
+  file.bytes = {'x', '\r', '\n', 'y'};
+  EXPECT_TRUE(file.WriteFileToDisk());
+  EXPECT_EQ(ReadBytes(dir / "out.txt"), "x\r\ny");
+
+  MemFile fresh(GetFileInfo("new.txt"));
+  EXPECT_TRUE(fresh.WriteFileToDisk());
+  struct stat status;
+  EXPECT_EQ(stat((dir / "new.txt").c_str(), &status), 0);
+  EXPECT_EQ(status.st_size, 0);
+}
+
+TEST_F(MemFileTest, AFailedWriteThrows) {
+  MemFile nowhere(GetFileInfo("no/such/folder/out.txt"));
+  EXPECT_EQ(Thrown(nowhere, &MemFile::WriteFileToDisk),
+            "File::WriteFileToDisk - failed to open file '" + (dir / "no/such/folder/out.txt") + "' for writing!\n");
+
+  // The bytes fit the stream's buffer; the full device refuses them at the flush.
+  MemFile full(GetFileInfo("/dev/full"));
+  full.bytes.assign(16, 'z');
+  EXPECT_EQ(Thrown(full, &MemFile::WriteFileToDisk),
+            "File::WriteFileToDisk - failed to write entire buffer to file.\n");
+}
