@@ -226,11 +226,17 @@ TEST_F(Allegro5FileSystemTest, ReadDirectoryContentsRefusesNullAndIgnoresWhatCan
   EXPECT_EQ(ThrownText([&] { fs().ReadDirectoryContents(nullptr); }),
             "Allegro5FileSystem::ReadDirectory - folder is NULL!\n");
 
+  MakeTree();
+  // Information that went stale: a directory that is gone, and a path that has
+  // become a file since it was read as a directory.
   Folder missing{FSInfo(FilePath(dir / "missing"))};
+  Folder now_a_file{FSInfo(FilePath(dir / "a.txt"), true, FS_MODE_READ, 0, 0, 0, 0)};
   LogCapture log;
-  fs().ReadDirectoryContents(&missing);
-  EXPECT_TRUE(missing.files.empty());
-  EXPECT_TRUE(missing.subfolders.empty());
+  for (Folder* folder : {&missing, &now_a_file}) {
+    fs().ReadDirectoryContents(folder);
+    EXPECT_TRUE(folder->files.empty()) << folder->name;
+    EXPECT_TRUE(folder->subfolders.empty()) << folder->name;
+  }
   EXPECT_EQ(log.Count("KAVEL WARN"), 0) << log.Text();
   EXPECT_EQ(log.Count("KAVEL ERROR"), 0) << log.Text();
 }
