@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <ctime>
 #include <memory>
 #include <string>
@@ -92,7 +93,8 @@ TEST_F(Allegro5FileSystemTest, FileNameIsTheTextAfterTheLastSlashOrBackslash) {
 
 TEST_F(Allegro5FileSystemTest, ExtensionIsTheTextAfterTheLastDotOfTheWholeText) {
   const std::vector<TextCase> cases = {
-      {"b.tar.gz", "gz"}, {"README", "README"}, {"name.", ""}, {"", ""}, {".hidden", "hidden"}, {"dir.d/file", "d/file"},
+      {"b.tar.gz", "gz"}, {"README", "README"}, {"name.", ""},
+      {"", ""},           {".hidden", "hidden"}, {"dir.d/file", "d/file"},
   };
   for (const TextCase& c : cases) {
     EXPECT_EQ(fs().GetFileExt(c.input), c.expected) << c.input;
