@@ -1,22 +1,28 @@
 #include "KavelThread.hpp"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "KavelMutex.hpp"
 
 namespace {
-int thread_id_counter = 1;
+std::atomic<int> thread_id_counter{1};
 ThreadManager* thread_manager = nullptr;
 std::mutex thread_manager_mutex;
 }  // namespace
 
 KavelThread::KavelThread(std::string class_name, std::string object_name)
     : KavelObject(std::move(class_name), std::move(object_name), true), mutex_state(0) {
-  thread_id = thread_id_counter++;
+  thread_id = thread_id_counter.fetch_add(1);
   ThreadManager::Instance().AddThread(this);
 }
 
-KavelThread::~KavelThread() { ThreadManager::Instance().RemoveThread(this); }
+KavelThread::~KavelThread() {
+  // A thread object that outlives the manager's exit hook has no entry left to
+  // remove; making a new manager then would truncate the log again mid-exit.
+  std::lock_guard<std::mutex> lock(thread_manager_mutex);
+  if (thread_manager) thread_manager->RemoveThread(this);
+}
 
 int KavelThread::MutexState() const {
   std::lock_guard<std::mutex> lock(bookkeeping_mutex);
