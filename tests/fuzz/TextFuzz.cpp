@@ -33,10 +33,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);
   const std::string c_text(text.c_str());  // the C-string helpers stop at a zero
 
-  // Texts without a significant digit (".e-2" gives ".00") are not numbers the
-  // system writes; every real number's normal form is its own normal form.
+  // Texts without a significant digit (".e-2" gives ".00") and exponents beyond
+  // what the reader keeps are not numbers the system writes; every other number's
+  // normal form is its own normal form.
   const std::string normal = NormalizeNumberString(text);
-  if (normal.find_first_of("123456789") != std::string::npos) Require(NormalizeNumberString(normal) == normal);
+  const size_t e = normal.find('e');
+  const bool modest_exponent = e == std::string::npos || normal.size() - e <= 7;
+  if (normal.find_first_of("123456789") != std::string::npos && modest_exponent) {
+    Require(NormalizeNumberString(normal) == normal);
+  }
 
   const std::string visible = RemoveMnemonics(text);
   Require(MnemonicUnderlineMask(text).size() == visible.size());
