@@ -1,0 +1,129 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "FakeThreading.hpp"
+#include "ProgramTime.hpp"
+
+namespace {
+intptr_t ReturnData(KavelThread*, void* data) { return reinterpret_cast<intptr_t>(data); }
+
+intptr_t SpinUntilStopped(KavelThread* thread, void* data) {
+  auto* loops = static_cast<std::atomic<int>*>(data);
+  while (!thread->ShouldStop()) {
+    loops->fetch_add(1);
+    std::this_thread::yield();
+  }
+  return -7;
+}
+
+// Waits up to ten seconds for a condition that another thread makes true.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+}  // namespace
+
+TEST(KavelThreadTest, ThreadManagerHoldsLiveThreadsOnly) {
+  const size_t before = ThreadManager::Instance().ThreadCount();
+  int eid = -1;
+  {
+    FakeThread thread("made and dropped");
+    eid = thread.Eid();
+    EXPECT_TRUE(ThreadManager::Instance().HasThread(eid));
+    EXPECT_EQ(ThreadManager::Instance().ThreadCount(), before + 1);
+  }
+  EXPECT_FALSE(ThreadManager::Instance().HasThread(eid));
+  EXPECT_EQ(ThreadManager::Instance().ThreadCount(), before);
+}
+
+TEST(KavelThreadTest, ResultIsPointerSized) {
+  FakeThread thread;
+  void* data = reinterpret_cast<void*>(static_cast<intptr_t>(0x7edcba9876543210LL));
+  ASSERT_TRUE(thread.Create(&ReturnData, data));
+  EXPECT_TRUE(thread.Valid());
+  EXPECT_FALSE(thread.Running());
+  thread.Start();
+  EXPECT_EQ(thread.FinishThread(), reinterpret_cast<intptr_t>(data));
+  EXPECT_TRUE(thread.Complete());
+  EXPECT_FALSE(thread.Running());
+}
+
+TEST(KavelThreadTest, JoinAsksTheProcessToStopAndGivesItsResult) {
+  FakeThread thread;
+  std::atomic<int> loops{0};
+  ASSERT_TRUE(thread.Create(&SpinUntilStopped, &loops));
+  thread.Start();
+  EXPECT_TRUE(thread.Running());
+  ASSERT_TRUE(Eventually([&] { return loops.load() > 0; }));
+  EXPECT_EQ(thread.Join(), -7);
+  EXPECT_TRUE(thread.Complete());
+  EXPECT_TRUE(thread.ShouldStop());
+
+  thread.Start();  // a restart clears Complete and the stop request
+  EXPECT_FALSE(thread.Complete());
+  EXPECT_FALSE(thread.ShouldStop());
+  EXPECT_EQ(thread.Join(), -7);
+  thread.Destroy();
+  EXPECT_FALSE(thread.Valid());
+}
+
+TEST(KavelConditionVarTest, TimedWaitGivesNonZeroOnTimeOutAndZeroWhenSignalled) {
+  FakeConditionVar cond;
+  ASSERT_TRUE(cond.Create());
+  const ProgramTime start = ProgramTime::Now();
+  EXPECT_NE(cond.WaitFor(0.2), 0);
+  EXPECT_GE(ProgramTime::Now() - start, 0.19);
+
+  std::thread signaller([&] {
+    ASSERT_TRUE(Eventually([&] { return cond.Waiters() == 1; }));
+    cond.Signal();
+  });
+  EXPECT_EQ(cond.WaitFor(30.0), 0);
+  signaller.join();
+}
+
+TEST(KavelConditionVarTest, LockedWaitSeesNoLostWakeUp) {
+  // The waiter checks its flag and sleeps under the lock; the signaller sets the
+  // flag, passes through the lock and signals. Any interleaving must end the wait.
+  FakeConditionVar cond;
+  ASSERT_TRUE(cond.Create());
+  for (int round = 0; round < 200; ++round) {
+    std::atomic<bool> flag{false};
+    std::thread signaller([&] {
+      flag.store(true);
+      cond.Lock();
+      cond.Unlock();
+      cond.Signal();
+    });
+    cond.Lock();
+    int result = 0;
+    if (!flag.load()) result = cond.WaitForLocked(30.0);
+    cond.Unlock();
+    signaller.join();
+    ASSERT_EQ(result, 0) << "round " << round << ": the wait missed the signal";
+  }
+}
+
+TEST(KavelConditionVarTest, SignalFromTheHolderOfTheLockAndBroadcast) {
+  FakeConditionVar cond;
+  ASSERT_TRUE(cond.Create());
+  std::atomic<int> woken{0};
+  std::thread a([&] { woken += cond.WaitFor(30.0) == 0; });
+  std::thread b([&] { woken += cond.WaitFor(30.0) == 0; });
+  ASSERT_TRUE(Eventually([&] { return cond.Waiters() == 2; }));
+  cond.Lock();
+  cond.Broadcast();
+  cond.Unlock();
+  a.join();
+  b.join();
+  EXPECT_EQ(woken.load(), 2);
+  EXPECT_EQ(cond.SignalCount(), 1);
+}
