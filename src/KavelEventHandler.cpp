@@ -1,0 +1,222 @@
+#include "KavelEventHandler.hpp"
+
+#include "KavelMutex.hpp"
+#include "KavelThread.hpp"
+
+namespace {
+// Holds a handler's mutex, when it has one, naming the thread and call site.
+class QueueLock {
+ public:
+  QueueLock(KavelMutex* mutex, KavelThread* thread, const char* site) : mutex(mutex), thread(thread), site(site) {
+    if (mutex) ThreadLockMutex(thread, mutex, site);
+  }
+  ~QueueLock() {
+    if (mutex) ThreadUnLockMutex(thread, mutex, site);
+  }
+  QueueLock(const QueueLock&) = delete;
+  QueueLock& operator=(const QueueLock&) = delete;
+
+ private:
+  KavelMutex* mutex;
+  KavelThread* thread;
+  const char* site;
+};
+
+bool PopFront(std::deque<KavelEvent>& queue, KavelEvent& event) {
+  if (queue.empty()) return false;
+  event = queue.front();
+  queue.pop_front();
+  return true;
+}
+}  // namespace
+
+KavelEventHandler::KavelEventHandler(std::string class_name, std::string object_name, bool delay_emit)
+    : KavelObject(std::move(class_name), std::move(object_name), true), delay_emit(delay_emit) {}
+
+KavelEventHandler::~KavelEventHandler() {
+  Clear(nullptr);
+  StopBroadcasting();
+  StopListening();
+}
+
+bool KavelEventHandler::ConditionVarMade() const { return cond_var && cond_var->Valid(); }
+
+void KavelEventHandler::SubscribeListener(KavelEventListener* listener) {
+  QueueLock lock(mutex, owner_thread, "virtual void KavelEventHandler::SubscribeListener(KavelEventListener*)");
+  KavelEventSource::SubscribeListener(listener);
+}
+
+void KavelEventHandler::UnsubscribeListener(KavelEventListener* listener) {
+  QueueLock lock(mutex, owner_thread, "virtual void KavelEventHandler::UnsubscribeListener(KavelEventListener*)");
+  KavelEventSource::UnsubscribeListener(listener);
+}
+
+void KavelEventHandler::StopBroadcasting() {
+  std::vector<KavelEventListener*> copy;
+  {
+    QueueLock lock(mutex, owner_thread, "virtual void KavelEventHandler::StopBroadcasting()");
+    copy = Listeners();
+  }
+  for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
+    (*it)->StopListeningTo(this);
+    // See KavelEventSource::StopBroadcasting: a link made without ListenTo.
+    KavelEventSource::UnsubscribeListener(*it);
+  }
+}
+
+void KavelEventHandler::EmitEvent(KavelEvent event, KavelThread* thread) {
+  std::vector<KavelEventListener*> copy;
+  {
+    QueueLock lock(mutex, thread, "virtual void KavelEventHandler::EmitEvent(KavelEvent, KavelThread*)");
+    copy = Listeners();
+  }
+  for (KavelEventListener* listener : copy) listener->RespondToEvent(event, thread);
+}
+
+void KavelEventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
+  if (!ConditionVarMade()) return;
+  {
+    QueueLock lock(mutex, thread, "virtual void KavelEventHandler::RespondToEvent(KavelEvent, KavelThread*)");
+    queue.push_back(event);
+  }
+  // Passing through the condition variable's lock after the push means a waiter
+  // is either still before its look at the queue (and will see the event) or
+  // already asleep (and the signal reaches it): the wake-up cannot be lost.
+  cond_var->Lock();
+  cond_var->Unlock();
+  cond_var->Signal();
+  if (delay_emit) return;
+  if (ListenerCount() == 0) return;
+  EmitEvent(event, thread);
+}
+
+void KavelEventHandler::ListenTo(KavelEventSource* source) { ListenTo(source, nullptr); }
+
+void KavelEventHandler::StopListeningTo(KavelEventSource* source) { StopListeningTo(source, nullptr); }
+
+void KavelEventHandler::ListenTo(KavelEventSource* source, KavelThread* thread) {
+  QueueLock lock(mutex, thread, "void KavelEventHandler::ListenTo(KavelEventSource*, KavelThread*)");
+  KavelEventListener::ListenTo(source);
+}
+
+void KavelEventHandler::StopListeningTo(KavelEventSource* source, KavelThread* thread) {
+  QueueLock lock(mutex, thread, "void KavelEventHandler::StopListeningTo(KavelEventSource*, KavelThread*)");
+  KavelEventListener::StopListeningTo(source);
+}
+
+void KavelEventHandler::Clear(KavelThread* thread) {
+  QueueLock lock(mutex, thread, "void KavelEventHandler::Clear(KavelThread*)");
+  queue.clear();
+}
+
+bool KavelEventHandler::HasEvent(KavelThread* thread) {
+  QueueLock lock(mutex, thread, "bool KavelEventHandler::HasEvent(KavelThread*)");
+  return !queue.empty();
+}
+
+KavelEvent KavelEventHandler::TakeNextEvent(KavelThread* thread) {
+  KavelEvent event;
+  {
+    QueueLock lock(mutex, thread, "KavelEvent KavelEventHandler::TakeNextEvent(KavelThread*)");
+    PopFront(queue, event);
+  }
+  if (delay_emit) EmitEvent(event, thread);
+  return event;
+}
+
+KavelEvent KavelEventHandler::PeekNextEvent(KavelThread* thread) {
+  QueueLock lock(mutex, thread, "KavelEvent KavelEventHandler::PeekNextEvent(KavelThread*)");
+  return queue.empty() ? KavelEvent() : queue.front();
+}
+
+KavelEvent KavelEventHandler::WaitForEvent(KavelThread* thread) {
+  if (!ConditionVarMade()) return KavelEvent();
+  KavelEvent event;
+  bool taken = false;
+  // The look at the queue and the start of the wait both happen under the
+  // condition variable's lock, which a producer passes through after its push.
+  cond_var->Lock();
+  {
+    QueueLock lock(mutex, thread, "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)");
+    taken = PopFront(queue, event);
+  }
+  if (!taken) cond_var->WaitLocked();
+  cond_var->Unlock();
+  if (!taken) return TakeNextEvent(thread);
+  if (delay_emit) EmitEvent(event, thread);
+  return event;
+}
+
+KavelEvent KavelEventHandler::WaitForEvent(double seconds, KavelThread* thread) {
+  if (!ConditionVarMade()) return KavelEvent();
+  KavelEvent event;
+  bool taken = false;
+  cond_var->Lock();
+  {
+    QueueLock lock(mutex, thread, "KavelEvent KavelEventHandler::WaitForEvent(double, KavelThread*)");
+    taken = PopFront(queue, event);
+  }
+  if (taken) {
+    cond_var->Unlock();
+    if (delay_emit) EmitEvent(event, thread);
+    return event;
+  }
+  const int timed_out = cond_var->WaitForLocked(seconds);
+  cond_var->Unlock();
+  if (timed_out) return KavelEvent();
+  return TakeNextEvent(thread);
+}
+
+KavelEvent KavelEventHandler::WaitForEventType(KAVEL_EVENT_TYPE type, KavelThread* thread) {
+  for (;;) {
+    if (!ConditionVarMade()) return KavelEvent();
+    const KavelEvent event = WaitForEvent(thread);
+    if (event.type == type) return event;
+  }
+}
+
+std::vector<KavelEvent> KavelEventHandler::Filter(bool by_type, KAVEL_EVENT_TYPE type, bool by_source,
+                                                  KavelEventSource* source, KavelThread* thread, const char* site) {
+  std::vector<KavelEvent> matches;
+  QueueLock lock(mutex, thread, site);
+  std::deque<KavelEvent> rest;
+  for (const KavelEvent& event : queue) {
+    const bool match = (!by_type || event.type == type) && (!by_source || event.source == source);
+    if (match) {
+      matches.push_back(event);
+    } else {
+      rest.push_back(event);
+    }
+  }
+  queue.swap(rest);
+  return matches;
+}
+
+std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE type, KavelThread* thread) {
+  return Filter(true, type, false, nullptr, thread,
+                "std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE, KavelThread*)");
+}
+
+std::vector<KavelEvent> KavelEventHandler::FilterEvents(KavelEventSource* source, KavelThread* thread) {
+  return Filter(false, KAVEL_EVENT_NONE, true, source, thread,
+                "std::vector<KavelEvent> KavelEventHandler::FilterEvents(KavelEventSource*, KavelThread*)");
+}
+
+std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE type, KavelEventSource* source,
+                                                        KavelThread* thread) {
+  return Filter(true, type, true, source, thread,
+                "std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE, KavelEventSource*, "
+                "KavelThread*)");
+}
+
+void KavelEventHandler::InsertEventFront(KavelEvent event, KavelThread* thread) {
+  QueueLock lock(mutex, thread, "void KavelEventHandler::InsertEventFront(KavelEvent, KavelThread*)");
+  queue.push_front(event);
+}
+
+void KavelEventHandler::StopAll() {
+  StopBroadcasting();
+  StopListening();
+}
+
+void KavelEventHandler::DispatchEvent(KavelEvent event, KavelThread* thread) { RespondToEvent(event, thread); }

@@ -1,0 +1,100 @@
+#ifndef KAVEL_EVENT_HANDLER_HPP
+#define KAVEL_EVENT_HANDLER_HPP
+
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "KavelEvent.hpp"
+#include "KavelEventListener.hpp"
+#include "KavelEventSource.hpp"
+#include "KavelObject.hpp"
+
+class KavelConditionVar;
+class KavelMutex;
+class KavelThread;
+
+// A listener that queues what it receives, and a source that passes events on to
+// its own listeners: at once when they arrive, or when a consumer takes them if it
+// was made with delay_emit. The backend's Create supplies the mutex that guards the
+// queue and the lists and the condition variable the waits sleep on.
+//
+// Locking: no handler lock is held while another handler runs. The queue mutex is
+// released before the condition variable is signalled and before an event is passed
+// on; a waiter takes the condition variable's lock first and the queue mutex inside
+// it, and a producer takes them one after the other, never nested.
+class KavelEventHandler : public KavelObject, public KavelEventListener, public KavelEventSource {
+ public:
+  KavelEventHandler(std::string class_name, std::string object_name, bool delay_emit);
+  ~KavelEventHandler() override;
+
+  void SubscribeListener(KavelEventListener* listener) override;
+  void UnsubscribeListener(KavelEventListener* listener) override;
+  // Copies the list under the lock and cuts each link after unlocking, since
+  // cutting one takes the listener's own lock.
+  void StopBroadcasting() override;
+  virtual bool Create() = 0;
+  virtual void Destroy() = 0;
+  virtual bool Valid() = 0;
+  // Copies the list under the lock; the listeners run after it is released.
+  void EmitEvent(KavelEvent event, KavelThread* thread) override;
+  // Queues the event, wakes a waiter and, unless delay_emit is set, passes the
+  // event on. Without a made condition variable the event is dropped.
+  void RespondToEvent(KavelEvent event, KavelThread* thread) override;
+  void ListenTo(KavelEventSource* source) override;
+  void StopListeningTo(KavelEventSource* source) override;
+
+  void ListenTo(KavelEventSource* source, KavelThread* thread);
+  void StopListeningTo(KavelEventSource* source, KavelThread* thread);
+
+  void Clear(KavelThread* thread);
+  // True for the moment of the look only: another consumer may take the event.
+  bool HasEvent(KavelThread* thread);
+  // The oldest event, or the empty event. With delay_emit set, what is returned
+  // (the empty event included) is passed on.
+  KavelEvent TakeNextEvent(KavelThread* thread);
+  KavelEvent PeekNextEvent(KavelThread* thread);
+  // Blocks until an event is queued. A wait that is woken and finds the queue
+  // empty again (another consumer was first) returns the empty event, and so
+  // does a wait on a handler whose condition variable is not made.
+  KavelEvent WaitForEvent(KavelThread* thread);
+  // As above for at most `seconds`; the empty event when the time ran out.
+  KavelEvent WaitForEvent(double seconds, KavelThread* thread);
+  // Waits until an event of the type comes; the events of other types taken
+  // meanwhile are lost. Gives up with the empty event once the condition variable
+  // is gone, instead of spinning.
+  KavelEvent WaitForEventType(KAVEL_EVENT_TYPE type, KavelThread* thread);
+  // Move the matching events out of the queue, oldest first; the rest keep order.
+  std::vector<KavelEvent> FilterEvents(KAVEL_EVENT_TYPE type, KavelThread* thread);
+  std::vector<KavelEvent> FilterEvents(KavelEventSource* source, KavelThread* thread);
+  std::vector<KavelEvent> FilterEvents(KAVEL_EVENT_TYPE type, KavelEventSource* source, KavelThread* thread);
+  // Puts the event before all others, without signalling or passing it on.
+  void InsertEventFront(KavelEvent event, KavelThread* thread);
+
+  void SetOwnerThread(KavelThread* thread) { owner_thread = thread; }
+  KavelThread* OwnerThread() const { return owner_thread; }
+  // StopBroadcasting, then StopListening; the backend's Destroy calls it first.
+  void StopAll();
+  void DispatchEvent(KavelEvent event, KavelThread* thread);
+
+  bool DelayEmit() const { return delay_emit; }
+  KavelMutex* Mutex() const { return mutex; }
+  KavelConditionVar* ConditionVar() const { return cond_var; }
+
+ protected:
+  // Not owned here: the backend's Create sets them and its Destroy clears them,
+  // while no producer is linked.
+  KavelMutex* mutex = nullptr;
+  KavelConditionVar* cond_var = nullptr;
+
+ private:
+  bool ConditionVarMade() const;
+  std::vector<KavelEvent> Filter(bool by_type, KAVEL_EVENT_TYPE type, bool by_source, KavelEventSource* source,
+                                 KavelThread* thread, const char* site);
+
+  std::deque<KavelEvent> queue;
+  const bool delay_emit;
+  KavelThread* owner_thread = nullptr;
+};
+
+#endif

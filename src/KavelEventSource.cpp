@@ -1,0 +1,67 @@
+#include "KavelEventSource.hpp"
+
+#include <algorithm>
+
+#include "KavelEventListener.hpp"
+
+void KavelEventSource::SubscribeListener(KavelEventListener* listener) {
+  if (!listener) return;
+  std::lock_guard<std::mutex> guard(listeners_guard);
+  if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+}
+
+void KavelEventSource::UnsubscribeListener(KavelEventListener* listener) {
+  if (!listener) return;
+  std::lock_guard<std::mutex> guard(listeners_guard);
+  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+}
+
+void KavelEventSource::StopBroadcasting() {
+  const std::vector<KavelEventListener*> copy = Listeners();
+  for (auto it = copy.rbegin(); it != copy.rend(); ++it) {
+    (*it)->StopListeningTo(this);
+    // A listener that was subscribed without ListenTo does not know this source
+    // and leaves its link in place: drop it here, or the source would go on
+    // delivering after it stopped broadcasting.
+    KavelEventSource::UnsubscribeListener(*it);
+  }
+}
+
+KavelEventSource::~KavelEventSource() { KavelEventSource::StopBroadcasting(); }
+
+void KavelEventSource::EmitEvent(KavelEvent event, KavelThread* thread) {
+  // The list is looked at afresh before each call, under the guard, rather than
+  // walked live (another thread may change it) or copied once (a listener that an
+  // earlier one destroyed on this thread would still be called).
+  std::vector<KavelEventListener*> delivered;
+  for (;;) {
+    KavelEventListener* next = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(listeners_guard);
+      for (KavelEventListener* listener : listeners) {
+        if (std::find(delivered.begin(), delivered.end(), listener) == delivered.end()) {
+          next = listener;
+          break;
+        }
+      }
+    }
+    if (!next) return;
+    delivered.push_back(next);
+    next->RespondToEvent(event, thread);
+  }
+}
+
+std::vector<KavelEventListener*> KavelEventSource::Listeners() const {
+  std::lock_guard<std::mutex> guard(listeners_guard);
+  return listeners;
+}
+
+size_t KavelEventSource::ListenerCount() const {
+  std::lock_guard<std::mutex> guard(listeners_guard);
+  return listeners.size();
+}
+
+bool KavelEventSource::HasListener(const KavelEventListener* listener) const {
+  std::lock_guard<std::mutex> guard(listeners_guard);
+  return std::find(listeners.begin(), listeners.end(), listener) != listeners.end();
+}

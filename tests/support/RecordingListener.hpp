@@ -1,0 +1,49 @@
+#ifndef KAVEL_TEST_RECORDING_LISTENER_HPP
+#define KAVEL_TEST_RECORDING_LISTENER_HPP
+
+#include <functional>
+#include <mutex>
+#include <vector>
+
+#include "KavelEventListener.hpp"
+
+// A listener that records every event it receives with the thread named, and can
+// run a test's action on each one (to subscribe, leave or destroy mid-emission).
+class RecordingListener : public KavelEventListener {
+ public:
+  struct Received {
+    KavelEvent event;
+    KavelThread* thread;
+  };
+
+  void RespondToEvent(KavelEvent event, KavelThread* thread) override {
+    {
+      std::lock_guard<std::mutex> lock(received_mutex);
+      received.push_back({event, thread});
+    }
+    if (on_event) on_event(event, thread);
+  }
+
+  std::vector<Received> Events() const {
+    std::lock_guard<std::mutex> lock(received_mutex);
+    return received;
+  }
+  size_t Count() const {
+    std::lock_guard<std::mutex> lock(received_mutex);
+    return received.size();
+  }
+  std::vector<KAVEL_EVENT_TYPE> Types() const {
+    std::lock_guard<std::mutex> lock(received_mutex);
+    std::vector<KAVEL_EVENT_TYPE> types;
+    for (const Received& r : received) types.push_back(r.event.type);
+    return types;
+  }
+
+  std::function<void(const KavelEvent&, KavelThread*)> on_event;
+
+ private:
+  mutable std::mutex received_mutex;
+  std::vector<Received> received;
+};
+
+#endif
