@@ -7,10 +7,12 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <future>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -36,6 +38,35 @@ inline void Within(double seconds, const std::string& step, const std::function<
   done.get();
 }
 
+// Ends the test process with a message when the scope it guards has not been left
+// within the limit, instead of letting a lost wake-up hang the run.
+class Watchdog {
+ public:
+  Watchdog(double seconds, std::string what) : what(std::move(what)), guard([this, seconds] {
+    std::unique_lock<std::mutex> lock(mutex);
+    if (!cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done; })) {
+      std::fprintf(stderr, "watchdog: '%s' did not finish within %.1f s\n", this->what.c_str(), seconds);
+      std::fflush(stderr);
+      std::_Exit(3);
+    }
+  }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    cv.notify_all();
+    guard.join();
+  }
+
+ private:
+  std::string what;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread guard;
+};
+
 // Waits up to ten seconds for a condition that another thread makes true.
 template <typename Condition>
 bool Eventually(Condition condition, double seconds = 10.0) {
@@ -51,6 +82,7 @@ bool Eventually(Condition condition, double seconds = 10.0) {
 class Gate {
  public:
   void Open() { open.store(true); }
+  void Close() { open.store(false); }
   void Pass() const {
     while (!open.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
   }
