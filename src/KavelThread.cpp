@@ -1,18 +1,21 @@
 #include "KavelThread.hpp"
 
+#include <atomic>
 #include <cstdlib>
 
 #include "KavelMutex.hpp"
 
 namespace {
-int thread_id_counter = 1;
+// Atomic although thread objects are made on one thread at a time: a test or a
+// worker making one elsewhere must not race for an id.
+std::atomic<int> thread_id_counter{1};
 ThreadManager* thread_manager = nullptr;
 std::mutex thread_manager_mutex;
 }  // namespace
 
 KavelThread::KavelThread(std::string class_name, std::string object_name)
     : KavelObject(std::move(class_name), std::move(object_name), true), mutex_state(0) {
-  thread_id = thread_id_counter++;
+  thread_id = thread_id_counter.fetch_add(1);
   ThreadManager::Instance().AddThread(this);
 }
 
