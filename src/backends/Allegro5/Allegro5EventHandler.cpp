@@ -34,7 +34,10 @@ bool Allegro5EventHandler::Create() {
     event_thread->Create(&Allegro5EventHandler::Allegro5EventThreadProcess, this);
     event_thread->Start();
     if (event_thread->Running()) {
-      Allegro5Workers::Enlist(this, [this] { EndEventThread(); });
+      Allegro5Workers::Enlist(this, [this] {
+        EndEventThread();
+        if (event_thread) event_thread->Destroy();
+      });
       return true;
     }
   }

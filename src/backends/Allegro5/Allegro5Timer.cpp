@@ -44,7 +44,10 @@ bool Allegro5Timer::Create(double period) {
   if (ethread->Valid()) {
     ethread->Start();
     if (mailbox.Send(kPing, ethread)) {
-      Allegro5Workers::Enlist(this, [this] { Close(); });
+      Allegro5Workers::Enlist(this, [this] {
+        Close();
+        if (ethread) ethread->Destroy();
+      });
       return true;
     }
     KavelError() << "Allegro5Timer::Create - the timer's worker did not answer." << std::endl;
