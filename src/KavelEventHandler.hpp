@@ -55,8 +55,9 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   KavelEvent TakeNextEvent(KavelThread* thread);
   KavelEvent PeekNextEvent(KavelThread* thread);
   // Blocks until an event is queued. A wait that is woken and finds the queue
-  // empty again (another consumer was first) returns the empty event, and so
-  // does a wait on a handler whose condition variable is not made.
+  // empty (another consumer was first, or the late signal of an event that an
+  // earlier take already had) returns the empty event, and so does a wait on a
+  // handler whose condition variable is not made.
   KavelEvent WaitForEvent(KavelThread* thread);
   // As above for at most `seconds`; the empty event when the time ran out.
   KavelEvent WaitForEvent(double seconds, KavelThread* thread);

@@ -88,6 +88,10 @@ class KavelConditionVar : public KavelObject {
   virtual void Wait() = 0;
   // 0 when woken before the time ran out, non-zero when it ran out.
   virtual int WaitFor(double seconds) = 0;
+  // Signal and Broadcast work whether or not the caller holds the lock; the event
+  // queues call them without it. A producer that must not lose a wake-up changes
+  // its state, passes through Lock and Unlock, then signals: a waiter that looked
+  // at the state under the lock is asleep by then.
   virtual void Signal() = 0;
   virtual void Broadcast() = 0;
   virtual void Lock() = 0;

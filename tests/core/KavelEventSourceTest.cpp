@@ -53,8 +53,8 @@ TEST(KavelEventSourceTest, LinksAreMadeOnceAndCutFromBothSides) {
 }
 
 TEST(KavelEventSourceTest, SubscribeIgnoresNullAndDuplicatesAndUnsubscribeKeepsOrder) {
+  RecordingListener a, b, c;  // subscribed without ListenTo: they must outlive the source
   KavelEventSource source;
-  RecordingListener a, b, c;
   source.SubscribeListener(&a);
   source.SubscribeListener(&b);
   source.SubscribeListener(&a);
@@ -88,8 +88,8 @@ TEST(KavelEventSourceTest, DestroyingEitherSideCutsEveryLink) {
 }
 
 TEST(KavelEventSourceTest, StopBroadcastingAlsoDropsLinksMadeWithoutListenTo) {
-  KavelEventSource source;
   RecordingListener told, untold;
+  KavelEventSource source;
   told.ListenTo(&source);
   source.SubscribeListener(&untold);
   source.StopBroadcasting();

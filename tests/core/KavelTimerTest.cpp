@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <thread>
 
 #include "FakeThreading.hpp"
@@ -90,9 +92,14 @@ TEST_F(KavelTimerTest, TicksReachAHandlerQueueFromTheWorkerThread) {
   worker.Start();
   int64_t last = 0;
   uint64_t seen_count = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
   for (int taken = 0; taken < 2000;) {
-    const KavelEvent event = queue.WaitForEvent(30.0, nullptr);
-    ASSERT_EQ(event.type, KAVEL_EVENT_TIMER) << "a wait timed out after " << taken << " ticks";
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "only " << taken << " ticks arrived";
+    const KavelEvent event = queue.WaitForEvent(1.0, nullptr);
+    // The signal of an event that an earlier wait already took may wake a later
+    // wait to an empty queue: that wait returns the empty event.
+    if (event.type == KAVEL_EVENT_NONE) continue;
+    ASSERT_EQ(event.type, KAVEL_EVENT_TIMER);
     EXPECT_EQ(event.timer.count, last + 1);
     last = event.timer.count;
     ++taken;

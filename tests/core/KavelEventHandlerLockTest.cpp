@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CXX11Mutex.hpp"
+#include "FakeThreading.hpp"
+
+namespace {
+// Records the call site that the lock bookkeeping wrote into the watched thread
+// at the moment of each lock.
+class SiteRecordingMutex : public CXX11Mutex {
+ public:
+  SiteRecordingMutex() : CXX11Mutex("site recorder", false) { Create(false, false); }
+  void PrivateLock() override {
+    if (watched) sites.push_back(watched->Caller());
+    CXX11Mutex::PrivateLock();
+  }
+  KavelThread* watched = nullptr;
+  std::vector<std::string> sites;
+};
+
+class SiteHandler : public KavelEventHandler {
+ public:
+  SiteHandler() : KavelEventHandler("SiteHandler", "sites", false) {}
+  ~SiteHandler() override { Destroy(); }
+  bool Create() override {
+    mutex = &recorder;
+    cond_var = &condition;
+    return condition.Create();
+  }
+  void Destroy() override {
+    StopAll();
+    mutex = nullptr;
+    cond_var = nullptr;
+  }
+  bool Valid() override { return mutex != nullptr; }
+  SiteRecordingMutex recorder;
+  FakeConditionVar condition;
+};
+}  // namespace
+
+TEST(KavelEventHandlerLockTest, EachOperationLocksInTheNamedThreadWithItsSignature) {
+  FakeThread caller("caller"), owner("owner");
+  KavelEventSource source;
+  RecordingListener listener;
+  SiteHandler handler;
+  ASSERT_TRUE(handler.Create());
+  handler.SetOwnerThread(&owner);
+  KavelEvent event;
+  event.type = KAVEL_EVENT_TIMER;
+
+  const struct {
+    KavelThread* named;
+    std::function<void()> run;
+    const char* site;
+  } cases[] = {
+      {&owner, [&] { handler.SubscribeListener(&listener); },
+       "virtual void KavelEventHandler::SubscribeListener(KavelEventListener*)"},
+      {&owner, [&] { handler.UnsubscribeListener(&listener); },
+       "virtual void KavelEventHandler::UnsubscribeListener(KavelEventListener*)"},
+      {&owner, [&] { handler.StopBroadcasting(); }, "virtual void KavelEventHandler::StopBroadcasting()"},
+      {&caller, [&] { handler.ListenTo(&source, &caller); },
+       "void KavelEventHandler::ListenTo(KavelEventSource*, KavelThread*)"},
+      {&caller, [&] { handler.StopListeningTo(&source, &caller); },
+       "void KavelEventHandler::StopListeningTo(KavelEventSource*, KavelThread*)"},
+      {&caller, [&] { handler.RespondToEvent(event, &caller); },
+       "virtual void KavelEventHandler::RespondToEvent(KavelEvent, KavelThread*)"},
+      {&caller, [&] { handler.InsertEventFront(event, &caller); },
+       "void KavelEventHandler::InsertEventFront(KavelEvent, KavelThread*)"},
+      {&caller, [&] { handler.HasEvent(&caller); }, "bool KavelEventHandler::HasEvent(KavelThread*)"},
+      {&caller, [&] { handler.PeekNextEvent(&caller); }, "KavelEvent KavelEventHandler::PeekNextEvent(KavelThread*)"},
+      {&caller, [&] { handler.TakeNextEvent(&caller); }, "KavelEvent KavelEventHandler::TakeNextEvent(KavelThread*)"},
+      {&caller, [&] { handler.WaitForEvent(&caller); }, "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)"},
+      {&caller, [&] { handler.WaitForEvent(0.01, &caller); },
+       "KavelEvent KavelEventHandler::WaitForEvent(double, KavelThread*)"},
+      {&caller, [&] { handler.FilterEvents(KAVEL_EVENT_TIMER, &caller); },
+       "std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE, KavelThread*)"},
+      {&caller, [&] { handler.FilterEvents(&source, &caller); },
+       "std::vector<KavelEvent> KavelEventHandler::FilterEvents(KavelEventSource*, KavelThread*)"},
+      {&caller, [&] { handler.FilterEvents(KAVEL_EVENT_TIMER, &source, &caller); },
+       "std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE, KavelEventSource*, KavelThread*)"},
+      {&caller, [&] { handler.EmitEvent(event, &caller); },
+       "virtual void KavelEventHandler::EmitEvent(KavelEvent, KavelThread*)"},
+      {&caller, [&] { handler.Clear(&caller); }, "void KavelEventHandler::Clear(KavelThread*)"},
+  };
+  for (const auto& c : cases) {
+    // Both waits find an event queued, so neither sleeps.
+    handler.InsertEventFront(event, nullptr);
+    handler.recorder.watched = c.named;
+    handler.recorder.sites.clear();
+    c.run();
+    handler.recorder.watched = nullptr;
+    ASSERT_FALSE(handler.recorder.sites.empty()) << c.site;
+    EXPECT_EQ(handler.recorder.sites.front(), c.site);
+    EXPECT_EQ(c.named->Caller(), "Unknown function") << c.site << " left the mutex locked";
+  }
+}
+
+TEST(KavelEventHandlerLockTest, AnEventPushedWhileTheConsumerGoesToSleepIsNeverMissed) {
+  // Every round races one push against a wait that starts on an empty queue.
+  // Had the wait looked at the queue and started sleeping with a gap between, a
+  // push in the gap would leave it asleep for the full ten seconds.
+  for (int round = 0; round < 300; ++round) {
+    FakeEventHandler handler("race");
+    ASSERT_TRUE(handler.Create());
+    KavelEvent event;
+    event.type = KAVEL_EVENT_KEY_DOWN;
+    std::thread producer([&] {
+      for (int spin = 0; spin < round % 50; ++spin) std::this_thread::yield();
+      handler.RespondToEvent(event, nullptr);
+    });
+    const KavelEvent got = handler.WaitForEvent(10.0, nullptr);
+    producer.join();
+    ASSERT_EQ(got.type, KAVEL_EVENT_KEY_DOWN) << "round " << round << ": the wake-up was lost";
+  }
+}
