@@ -28,8 +28,9 @@ Allegro5EventHandler::~Allegro5EventHandler() { Destroy(); }
 bool Allegro5EventHandler::Create() {
   Destroy();
   mailbox.Create(false);
-  event_queue = al_create_event_queue();
-  if (event_queue) al_register_event_source(event_queue, mailbox.ControlSource());
+  // Allegro cannot make a queue before its system is installed.
+  if (al_is_system_installed()) event_queue = al_create_event_queue();
+  if (event_queue && mailbox.ControlSource()) al_register_event_source(event_queue, mailbox.ControlSource());
   mutex = new CXX11Mutex("A5EH::mutex", true);
   event_thread = new Allegro5Thread("A5EH::event_thread");
   SetOwnerThread(event_thread);
