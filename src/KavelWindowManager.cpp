@@ -50,7 +50,8 @@ KavelGraphicsContext* KavelWindowManager::CreateWindow(std::string name, int wid
     throw KavelException("KavelWindowManager::CreateWindow - Failed to create valid window!");
   }
   {
-    ManagerLock lock(manager_mutex, "KavelGraphicsContext* KavelWindowManager::CreateWindow(std::string, int, int, int)");
+    ManagerLock lock(manager_mutex,
+                     "KavelGraphicsContext* KavelWindowManager::CreateWindow(std::string, int, int, int)");
     window_map[window->Eid()] = window;
     ++window_count;
     active_context = window;

@@ -87,6 +87,15 @@ TEST_F(WindowManagerTest, SwitchingMovesTheFocusOnlyBetweenLiveWindowsOfThisMana
   manager->SwitchIn(nullptr);
   manager->SwitchOut(nullptr);
   EXPECT_EQ(manager->GetActiveWindow(), nullptr);
+
+  // Nor does a destroyed window, though its eid still has an entry: a late
+  // switch-in from the manager thread must not hand out a deleted window. Only the
+  // pointer's value is used; it is never followed.
+  KavelGraphicsContext* gone = Make("gone");
+  manager->SwitchIn(second);
+  manager->DestroyWindow(gone->Eid());
+  manager->SwitchIn(gone);
+  EXPECT_EQ(manager->GetActiveWindow(), second);
 }
 
 TEST_F(WindowManagerTest, DestroyingAnUnknownOrAlreadyDestroyedWindowWarnsAndChangesNothing) {
