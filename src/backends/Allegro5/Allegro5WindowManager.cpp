@@ -309,18 +309,25 @@ KavelEvent Allegro5WindowManager::GetKavelDisplayEvent(ALLEGRO_EVENT e) {
 }
 
 bool Allegro5WindowManager::HandleManagerEvent(const ALLEGRO_EVENT& e, KavelThread* thread) {
+  const bool command = sources_ready && e.any.source == &manager_source;
+  // Allegro has display events the framework does not number (a monitor being
+  // connected or disconnected); one of them must not end the thread, nor be
+  // reported as an error.
+  if (!command && !IsDisplayEventType(e.type)) {
+    KavelWarn() << StringPrintF("A5WindowProcess : We don't monitor this kind of event (%d).", static_cast<int>(e.type))
+                << std::endl;
+    return true;
+  }
   KavelEvent event;
   try {
     event = GetKavelDisplayEvent(e);
   } catch (const std::exception& failure) {
-    // Allegro has display events the framework does not number (a monitor being
-    // connected or disconnected); one of them must not end the thread.
     KavelWarn() << failure.what() << std::endl;
     return true;
   }
   KavelInfo() << "Allegro5WindowManagerProcess received event " << KavelEventName(event.type) << std::endl;
 
-  if (!(sources_ready && e.any.source == &manager_source)) {
+  if (!command) {
     if (event.type == KAVEL_EVENT_DISPLAY_SWITCH_IN) {
       SwitchIn(event.window);
     } else if (event.type == KAVEL_EVENT_DISPLAY_SWITCH_OUT) {
