@@ -87,8 +87,10 @@ class XConnection {
   XConnection& operator=(const XConnection&) = delete;
   bool Open() const { return x != nullptr; }
 
+  // To the root window itself: with the focus following the pointer, a window under
+  // the pointer would take it.
   void FocusAway() {
-    XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(x, DefaultRootWindow(x), RevertToParent, CurrentTime);
     XSync(x, False);
   }
   void Focus(ALLEGRO_DISPLAY* display) {
