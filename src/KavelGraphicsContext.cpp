@@ -69,8 +69,7 @@ void KavelGraphicsContext::DrawFilledRoundedRectangle(const Rectangle& r, int rx
   DrawFilledRoundedRectangle(r.x, r.y, r.w, r.h, rx, ry, c);
 }
 
-void KavelGraphicsContext::DrawImageAligned(KavelImage* image, float x, float y, int halign, int valign,
-                                            int flags) {
+void KavelGraphicsContext::DrawImageAligned(KavelImage* image, float x, float y, int halign, int valign, int flags) {
   if (!image) return;
   const int w = image->Width();
   const int h = image->Height();
@@ -88,10 +87,9 @@ void KavelGraphicsContext::DrawImageAligned(KavelImage* image, float x, float y,
   Draw(image, x, y, flags);
 }
 
-void KavelGraphicsContext::DrawStretchedRegion(KavelImage* image, Rectangle source, Rectangle destination,
-                                               int flags) {
-  DrawStretchedRegion(image, static_cast<float>(source.x), static_cast<float>(source.y),
-                      static_cast<float>(source.w), static_cast<float>(source.h), static_cast<float>(destination.x),
+void KavelGraphicsContext::DrawStretchedRegion(KavelImage* image, Rectangle source, Rectangle destination, int flags) {
+  DrawStretchedRegion(image, static_cast<float>(source.x), static_cast<float>(source.y), static_cast<float>(source.w),
+                      static_cast<float>(source.h), static_cast<float>(destination.x),
                       static_cast<float>(destination.y), static_cast<float>(destination.w),
                       static_cast<float>(destination.h), flags);
 }

@@ -75,8 +75,8 @@ class KavelGraphicsContext : public KavelObject, public KavelEventSource {
   virtual void DrawShadedRectangle(const Rectangle& r, KavelColor top_left, KavelColor top_right,
                                    KavelColor bottom_right, KavelColor bottom_left) = 0;
   // The four corners in drawing order.
-  virtual void DrawShadedQuad(float x1, float y1, KavelColor c1, float x2, float y2, KavelColor c2, float x3,
-                              float y3, KavelColor c3, float x4, float y4, KavelColor c4) = 0;
+  virtual void DrawShadedQuad(float x1, float y1, KavelColor c1, float x2, float y2, KavelColor c2, float x3, float y3,
+                              KavelColor c3, float x4, float y4, KavelColor c4) = 0;
 
   virtual void Draw(KavelImage* image, float x, float y, int flags) = 0;
   virtual void DrawRegion(KavelImage* image, const Rectangle& source, float x, float y, int flags) = 0;
@@ -120,11 +120,10 @@ class KavelGraphicsContext : public KavelObject, public KavelEventSource {
   void DrawImageAligned(KavelImage* image, float x, float y, int halign, int valign, int flags);
   void DrawStretchedRegion(KavelImage* image, Rectangle source, Rectangle destination, int flags);
   // Each line aligned by its own width; the block aligned vertically by its height.
-  void DrawMultiLineTextString(KavelFont* font, std::string text, float x, float y, KavelColor c,
-                               float line_spacing, int halign, int valign);
+  void DrawMultiLineTextString(KavelFont* font, std::string text, float x, float y, KavelColor c, float line_spacing,
+                               int halign, int valign);
   // The text without its "&" marks, with the mnemonic letters underlined.
-  void DrawGuiTextString(KavelFont* font, std::string text, float x, float y, KavelColor c, int halign,
-                         int valign);
+  void DrawGuiTextString(KavelFont* font, std::string text, float x, float y, KavelColor c, int halign, int valign);
 
   void FlipDisplay();
   void DrawToBackBuffer();

@@ -10,8 +10,6 @@
 
 class KavelGraphicsContext;
 
-enum KAVEL_IMAGE_MEMORY_TYPE { IMAGE_MEMORY_MAIN = 0, IMAGE_MEMORY_VIDEO = 1, IMAGE_MEMORY_DEVICE = 2 };
-
 // Who frees an image's pixels: the image that made them, nobody (a reference to
 // pixels owned elsewhere, such as a window's back buffer), or the image they were
 // handed to.
@@ -58,6 +56,7 @@ class KavelImage : public KavelObject {
   KavelGraphicsContext* owner;
   int width;
   int height;
+  // 0 main memory, 1 and 2 the graphics device, anything else the platform's default.
   int memory_type;
   int image_kind;
   std::string source;

@@ -11,10 +11,10 @@ namespace {
 
 typedef std::map<std::pair<int, int>, std::pair<std::string, std::string>> MessageRegistry;
 
-// Plain constants, set before any dynamic initialiser runs.
+// Constant-initialised, so they hold before any unit's dynamic initialiser runs.
+// A null registry is one that has yet to be created.
 int topic_counter = 0;
 MessageRegistry* message_registry = nullptr;
-bool registry_needs_creation = true;
 bool registry_live = true;
 
 int TakeTopic() { return ++topic_counter; }
@@ -61,9 +61,8 @@ void DestroyMessageRegistryAtExit() {
 
 MessageType::MessageType(int topic, const std::string& topic_name, int message, const std::string& message_name)
     : topic(topic), topic_name(topic_name), message(message), message_name(message_name) {
-  if (registry_needs_creation || !message_registry) {
+  if (!message_registry) {
     message_registry = new MessageRegistry;
-    registry_needs_creation = false;
     registry_live = true;
   }
   const std::pair<int, int> key(topic, message);

@@ -18,8 +18,6 @@ void MousePointerSet::Free() {
   }
 }
 
-MousePointer** MousePointerSet::operator[](int type) {
-  return ValidMousePointerType(type) ? &pointers[type] : nullptr;
-}
+MousePointer** MousePointerSet::operator[](int type) { return ValidMousePointerType(type) ? &pointers[type] : nullptr; }
 
 MousePointer* MousePointerSet::Get(int type) const { return ValidMousePointerType(type) ? pointers[type] : nullptr; }

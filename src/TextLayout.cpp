@@ -24,8 +24,7 @@ int TextLayoutTopic() {
 int NextTextMessageId() { return text_message_counter++; }
 
 void GetTextAttributes(std::string text, KavelFont* font, int line_spacing, int* line_count,
-                       std::vector<std::string>* lines, std::vector<int>* widths, int* max_width,
-                       int* total_height) {
+                       std::vector<std::string>* lines, std::vector<int>* widths, int* max_width, int* total_height) {
   // SplitByNewLines gives one empty line for an empty text, which callers that read
   // files rely on; laid out, an empty text is no lines at all.
   if (text.empty()) {
@@ -47,8 +46,8 @@ void GetTextAttributes(std::string text, KavelFont* font, int line_spacing, int*
   *total_height = n * h + line_spacing * (n - 1);
 }
 
-void KavelGraphicsContext::DrawMultiLineTextString(KavelFont* font, std::string text, float x, float y,
-                                                   KavelColor c, float line_spacing, int halign, int valign) {
+void KavelGraphicsContext::DrawMultiLineTextString(KavelFont* font, std::string text, float x, float y, KavelColor c,
+                                                   float line_spacing, int halign, int valign) {
   if (!font) return;
   const int h = font->Height();
   int line_count = 0;

@@ -7,11 +7,10 @@
 class KavelFont;
 
 // Splits a text into its lines and measures them with the font. An empty text has
-// no lines: the count becomes 0 and the measures are left as they were. widths may
-// be null; the other outputs are required.
+// no lines: the count becomes 0 and the measures are left as they were, as they are
+// without a font. widths may be null; the other outputs are required.
 void GetTextAttributes(std::string text, KavelFont* font, int line_spacing, int* line_count,
-                       std::vector<std::string>* lines, std::vector<int>* widths, int* max_width,
-                       int* total_height);
+                       std::vector<std::string>* lines, std::vector<int>* widths, int* max_width, int* total_height);
 
 // The message topic of the text-layout unit, taken at start-up right after
 // TOPIC_NONE's.

@@ -16,8 +16,8 @@ TEST(KavelFontTest, TextHeightCountsLinesAndTheSpacingBetweenThem) {
     int spacing;
     int height;
   };
-  for (Case c : {Case{"one", 4, 20}, Case{"one\ntwo", 4, 44}, Case{"", 4, 20}, Case{"a\r\nb\rc", 3, 66},
-                 Case{"a\n", 0, 40}}) {
+  for (Case c :
+       {Case{"one", 4, 20}, Case{"one\ntwo", 4, 44}, Case{"", 4, 20}, Case{"a\r\nb\rc", 3, 66}, Case{"a\n", 0, 40}}) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(font.TextHeight(c.text, c.spacing), c.height);
   }

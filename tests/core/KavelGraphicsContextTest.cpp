@@ -244,11 +244,11 @@ TEST_F(GraphicsContextTest, RectangleFormsDrawWithTheRectangleFields) {
   KavelImage* image = context.CreateImage(8, 8, 0);
   image->SetShortName("img");
   context.DrawStretchedRegion(image, Rectangle(0, 1, 2, 3), Rectangle(4, 5, 6, 7), 1);
-  EXPECT_EQ(context.Calls(), (Calls{"DrawRectangle(1, 2, 30, 40, 3, {255,0,0,255})",
-                                    "DrawFilledRectangle(1, 2, 30, 40, {255,0,0,255})",
-                                    "DrawRoundedRectangle(1, 2, 30, 40, 5, 6, {255,0,0,255})",
-                                    "DrawFilledRoundedRectangle(1, 2, 30, 40, 5, 6, {255,0,0,255})",
-                                    "DrawStretchedRegion(img, 0, 1, 2, 3, 4, 5, 6, 7, 1)"}));
+  EXPECT_EQ(context.Calls(),
+            (Calls{"DrawRectangle(1, 2, 30, 40, 3, {255,0,0,255})", "DrawFilledRectangle(1, 2, 30, 40, {255,0,0,255})",
+                   "DrawRoundedRectangle(1, 2, 30, 40, 5, 6, {255,0,0,255})",
+                   "DrawFilledRoundedRectangle(1, 2, 30, 40, 5, 6, {255,0,0,255})",
+                   "DrawStretchedRegion(img, 0, 1, 2, 3, 4, 5, 6, 7, 1)"}));
 }
 
 TEST_F(GraphicsContextTest, DrawImageAlignedPlacesTheImageByItsAlignment) {
@@ -259,9 +259,9 @@ TEST_F(GraphicsContextTest, DrawImageAlignedPlacesTheImageByItsAlignment) {
     int valign;
     const char* call;
   };
-  for (Case c : {Case{0, 0, "Draw(img, 50, 20, 7)"}, Case{1, 0, "Draw(img, -0.5, 20, 7)"},
-                 Case{2, 0, "Draw(img, -51, 20, 7)"}, Case{0, 1, "Draw(img, 50, 0, 7)"},
-                 Case{0, 2, "Draw(img, 50, -20, 7)"}, Case{5, -1, "Draw(img, 50, 20, 7)"}}) {
+  for (Case c :
+       {Case{0, 0, "Draw(img, 50, 20, 7)"}, Case{1, 0, "Draw(img, -0.5, 20, 7)"}, Case{2, 0, "Draw(img, -51, 20, 7)"},
+        Case{0, 1, "Draw(img, 50, 0, 7)"}, Case{0, 2, "Draw(img, 50, -20, 7)"}, Case{5, -1, "Draw(img, 50, 20, 7)"}}) {
     SCOPED_TRACE(c.call);
     context.ClearCalls();
     context.DrawImageAligned(image, 50.0f, 20.0f, c.halign, c.valign, 7);

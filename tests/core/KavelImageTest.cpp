@@ -66,9 +66,7 @@ TEST(ImageClipperTest, ClipsForItsScope) {
   RecordingImage image(nullptr, "scoped", 100, 100);
   {
     ImageClipper outer(&image, Rectangle(1, 2, 3, 4));
-    {
-      ImageClipper inner(&image, Rectangle(5, 6, 7, 8));
-    }
+    { ImageClipper inner(&image, Rectangle(5, 6, 7, 8)); }
   }
   EXPECT_EQ(image.clip_calls, (Calls{"Set(1, 2, 3, 4)", "Set(5, 6, 7, 8)", "Set(1, 2, 3, 4)", "Reset()"}));
 }

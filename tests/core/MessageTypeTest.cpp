@@ -66,8 +66,8 @@ TEST(KavelMessageTest, ASenderIsPrintedByItsFullNameAndAddress) {
   KavelMessage copy(message);
   std::ostringstream out;
   out << copy;
-  EXPECT_EQ(out.str(), StringPrintF("Message [Message unknown] from %s at %p", sender.FullName(),
-                                    static_cast<void*>(&sender)));
+  EXPECT_EQ(out.str(),
+            StringPrintF("Message [Message unknown] from %s at %p", sender.FullName(), static_cast<void*>(&sender)));
 }
 
 // Last in this file: it empties the registry for the rest of the process.

@@ -77,8 +77,8 @@ TEST_F(MousePointerManagerTest, AnOwnerWithTwoOlderAcquisitionsLosesItsNewestFir
   ASSERT_TRUE(manager.AcquireMousePointer(A, POINTER_GRAB, true));
   ASSERT_TRUE(manager.AcquireMousePointer(B, POINTER_EDIT, true));
   manager.ReleaseMousePointer(A);
-  EXPECT_EQ(Stack(), (std::vector<std::pair<void*, int>>{
-                         {&manager, POINTER_NORMAL}, {A, POINTER_BUSY}, {B, POINTER_EDIT}}));
+  EXPECT_EQ(Stack(),
+            (std::vector<std::pair<void*, int>>{{&manager, POINTER_NORMAL}, {A, POINTER_BUSY}, {B, POINTER_EDIT}}));
 }
 
 TEST_F(MousePointerManagerTest, FailedAcquisitionsLeaveTheStackAsItWas) {
@@ -90,8 +90,8 @@ TEST_F(MousePointerManagerTest, FailedAcquisitionsLeaveTheStackAsItWas) {
   };
   // A custom type without a pointer, the system CUSTOM pointer the platform refuses,
   // and types outside the sets.
-  for (Case c : {Case{POINTER_BUSY, false}, Case{POINTER_CUSTOM, true}, Case{-1, true}, Case{12, true},
-                 Case{-1, false}, Case{12, false}}) {
+  for (Case c : {Case{POINTER_BUSY, false}, Case{POINTER_CUSTOM, true}, Case{-1, true}, Case{12, true}, Case{-1, false},
+                 Case{12, false}}) {
     SCOPED_TRACE(testing::Message() << "type " << c.type << " system " << c.system);
     EXPECT_FALSE(manager.AcquireMousePointer(A, c.type, c.system));
     EXPECT_EQ(Stack(), before);

@@ -126,8 +126,7 @@ void RecordingGraphicsContext::DrawFilledRectangle(int x, int y, int w, int h, K
 void RecordingGraphicsContext::DrawRoundedRectangle(int x, int y, int w, int h, int rx, int ry, KavelColor c) {
   Record("DrawRoundedRectangle", Args(x, y, w, h, rx, ry, c));
 }
-void RecordingGraphicsContext::DrawFilledRoundedRectangle(int x, int y, int w, int h, int rx, int ry,
-                                                          KavelColor c) {
+void RecordingGraphicsContext::DrawFilledRoundedRectangle(int x, int y, int w, int h, int rx, int ry, KavelColor c) {
   Record("DrawFilledRoundedRectangle", Args(x, y, w, h, rx, ry, c));
 }
 void RecordingGraphicsContext::DrawCircle(int cx, int cy, int r, int thickness, KavelColor c) {
@@ -174,8 +173,8 @@ void RecordingGraphicsContext::DrawCircle(float cx, float cy, float r, float thi
 void RecordingGraphicsContext::DrawFilledCircle(float cx, float cy, float r, KavelColor c) {
   Record("DrawFilledCircle", Args(cx, cy, r, c));
 }
-void RecordingGraphicsContext::DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3,
-                                            float thickness, KavelColor c) {
+void RecordingGraphicsContext::DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float thickness,
+                                            KavelColor c) {
   Record("DrawTriangle", Args(x1, y1, x2, y2, x3, y3, thickness, c));
 }
 void RecordingGraphicsContext::DrawFilledTriangle(float x1, float y1, float x2, float y2, float x3, float y3,
@@ -187,20 +186,18 @@ void RecordingGraphicsContext::DrawShadedRectangle(const Rectangle& r, KavelColo
   Record("DrawShadedRectangle", Args(r, top_left, top_right, bottom_right, bottom_left));
 }
 void RecordingGraphicsContext::DrawShadedQuad(float x1, float y1, KavelColor c1, float x2, float y2, KavelColor c2,
-                                              float x3, float y3, KavelColor c3, float x4, float y4,
-                                              KavelColor c4) {
+                                              float x3, float y3, KavelColor c3, float x4, float y4, KavelColor c4) {
   Record("DrawShadedQuad", Args(x1, y1, c1, x2, y2, c2, x3, y3, c3, x4, y4, c4));
 }
 
 void RecordingGraphicsContext::Draw(KavelImage* image, float x, float y, int flags) {
   Record("Draw", Args(image, x, y, flags));
 }
-void RecordingGraphicsContext::DrawRegion(KavelImage* image, const Rectangle& source, float x, float y,
-                                          int flags) {
+void RecordingGraphicsContext::DrawRegion(KavelImage* image, const Rectangle& source, float x, float y, int flags) {
   Record("DrawRegion", Args(image, source, x, y, flags));
 }
-void RecordingGraphicsContext::DrawStretchedRegion(KavelImage* image, float sx, float sy, float sw, float sh,
-                                                   float dx, float dy, float dw, float dh, int flags) {
+void RecordingGraphicsContext::DrawStretchedRegion(KavelImage* image, float sx, float sy, float sw, float sh, float dx,
+                                                   float dy, float dw, float dh, int flags) {
   Record("DrawStretchedRegion", Args(image, sx, sy, sw, sh, dx, dy, dw, dh, flags));
 }
 void RecordingGraphicsContext::DrawTinted(KavelImage* image, int x, int y, KavelColor tint) {

@@ -1,5 +1,7 @@
 #include "RecordingImage.hpp"
 
+#include "KavelGraphicsContext.hpp"
+
 #include "StringUtils.hpp"
 
 RecordingImage::RecordingImage(KavelGraphicsContext* owner, std::string object_name)
@@ -19,9 +21,7 @@ void RecordingImage::SetClippingRectangle(Rectangle r) {
 void RecordingImage::ResetClippingRectangle() { clip_calls.push_back("Reset()"); }
 
 KavelImage* RecordingImage::Clone(KavelGraphicsContext* context) {
-  if (!context) return nullptr;
-  RecordingImage* copy = new RecordingImage(context, "CloneImage", width, height);
-  return copy;
+  return context ? context->CloneImage(this) : nullptr;
 }
 
 bool RecordingImage::Allocate(int w, int h, int memory_type) {

@@ -20,13 +20,12 @@ bool RecordingMousePointer::Create(int type, bool system, KavelImage* image, int
   return true;
 }
 
-RecordingMousePointerManager::RecordingMousePointerManager(KavelGraphicsContext* window)
-    : MousePointerManager(window) {
+RecordingMousePointerManager::RecordingMousePointerManager(KavelGraphicsContext* window) : MousePointerManager(window) {
   AcquireMousePointer(this, POINTER_NORMAL, true);
 }
 
-MousePointer* RecordingMousePointerManager::CreateMousePointer(int type, bool system, KavelImage* image,
-                                                               int focus_x, int focus_y) {
+MousePointer* RecordingMousePointerManager::CreateMousePointer(int type, bool system, KavelImage* image, int focus_x,
+                                                               int focus_y) {
   return new RecordingMousePointer(type, system, image, focus_x, focus_y);
 }
 
