@@ -2,7 +2,13 @@
 
 #include <chrono>
 #include <climits>
+#include <cmath>
 #include <mutex>
+
+#if defined(__SANITIZE_THREAD__)
+#include <pthread.h>
+#include <time.h>
+#endif
 
 #include "KavelException.hpp"
 
@@ -18,7 +24,32 @@ auto WithNative(int kind, void* handle, F&& f) {
   }
 }
 
+template <class M>
+bool TryLockFor(M& mutex, std::chrono::milliseconds wait) {
+#if defined(__SANITIZE_THREAD__)
+  // The standard timed lock waits through pthread_mutex_clocklock, which this
+  // ThreadSanitizer does not intercept: it would see every timed hold as no hold
+  // and its unlock as a fault. Its intercepted timed lock measures the same wait.
+  timespec deadline{};
+  clock_gettime(CLOCK_REALTIME, &deadline);
+  const long long ns = deadline.tv_nsec + static_cast<long long>(wait.count() % 1000) * 1000000LL;
+  deadline.tv_sec += static_cast<time_t>(wait.count() / 1000 + ns / 1000000000LL);
+  deadline.tv_nsec = static_cast<long>(ns % 1000000000LL);
+  return pthread_mutex_timedlock(mutex.native_handle(), &deadline) == 0;
+#else
+  return mutex.try_lock_for(wait);
+#endif
+}
+
 }  // namespace
+
+int TimedLockMilliseconds(double seconds) {
+  const double ms = seconds * 1000.0;
+  if (std::isnan(ms) || ms < 1.0) return 1;
+  // Waits beyond the int range of milliseconds are clamped to it (about 24.8 days).
+  if (ms >= static_cast<double>(INT_MAX)) return INT_MAX;
+  return static_cast<int>(ms);
+}
 
 CXX11Mutex::CXX11Mutex(std::string object_name, bool log) : KavelMutex("CXX11Mutex", std::move(object_name), log) {}
 
@@ -61,14 +92,9 @@ bool CXX11Mutex::PrivateTryLock() {
 
 bool CXX11Mutex::PrivateLockWaitFor(double seconds) {
   if (!Timed()) throw KavelException("CXX11Mutex::PrivateLockWaitFor(double) : This is not a Timed() mutex!");
-  double ms = seconds * 1000.0;
-  // Waits beyond the int range of milliseconds are clamped to it (about 24.8 days).
-  if (!(ms < static_cast<double>(INT_MAX))) ms = static_cast<double>(INT_MAX);
-  int whole = static_cast<int>(ms);
-  if (whole < 1) whole = 1;
-  const std::chrono::milliseconds wait(whole);
-  if (kind.load() == 2) return static_cast<std::timed_mutex*>(native_handle)->try_lock_for(wait);
-  return static_cast<std::recursive_timed_mutex*>(native_handle)->try_lock_for(wait);
+  const std::chrono::milliseconds wait(TimedLockMilliseconds(seconds));
+  if (kind.load() == 2) return TryLockFor(*static_cast<std::timed_mutex*>(native_handle), wait);
+  return TryLockFor(*static_cast<std::recursive_timed_mutex*>(native_handle), wait);
 }
 
 void CXX11Mutex::PrivateUnLock() {

@@ -18,4 +18,8 @@ class CXX11Mutex : public KavelMutex {
   void PrivateUnLock() override;
 };
 
+// The whole milliseconds a timed lock waits for: truncated toward zero, at least
+// one, at most the largest int.
+int TimedLockMilliseconds(double seconds);
+
 #endif

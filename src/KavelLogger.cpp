@@ -5,6 +5,7 @@
 #include <mutex>
 
 #include "KavelException.hpp"
+#include "KavelObjectRegistry.hpp"
 
 namespace {
 
@@ -43,6 +44,11 @@ KavelLogger::KavelLogger()
 }
 
 KavelLogger& KavelLogger::Instance() {
+  // The registry comes first and builds the logger itself once it stands, so its
+  // mutex takes eid 0 and ours eid 1 whichever of the two is asked for first. The
+  // registry must exist before the once-block: building our mutex registers it,
+  // and a registry made inside the block would re-enter it.
+  KavelObjectRegistry::Instance();
   std::call_once(logger_once, [] {
     KavelLogger* logger = new KavelLogger();
     logger_instance.store(logger);
@@ -116,8 +122,13 @@ void KavelLogger::RemoveOutput(std::ostream& stream) {
   UnLockMutex(&mtx, "void KavelLogger::RemoveOutput(std::ostream&)");
 }
 
-KavelLogGuard::KavelLogGuard(KavelLogger& logger, const char* prefix)
-    : KavelLogGuard(&logger, prefix, logger.message_level) {}
+KavelLogGuard::KavelLogGuard(KavelLogger& logger, const char* prefix) : log(&logger), level(KAVEL_LOG_LEVEL_INFO) {
+  // The message level is read under the mutex: another thread's entry point may be
+  // setting it at this moment.
+  LockMutex(&log->mtx, "KavelLogGuard::KavelLogGuard(KavelLogger&, const char*)");
+  level = log->message_level;
+  WritePrefix(prefix);
+}
 
 KavelLogGuard::KavelLogGuard(KavelLogger* logger, const char* prefix, KAVEL_LOGGING_LEVEL lvl)
     : log(logger), level(lvl) {
@@ -126,6 +137,10 @@ KavelLogGuard::KavelLogGuard(KavelLogger* logger, const char* prefix, KAVEL_LOGG
   // The guard carries the level of its own entry point, so another thread's
   // message cannot change it between the entry point and the prefix.
   log->message_level = level;
+  WritePrefix(prefix);
+}
+
+void KavelLogGuard::WritePrefix(const char* prefix) {
   if (Passes() && prefix) {
     for (std::ostream* out : log->outputs) *out << prefix;
   }
@@ -137,13 +152,6 @@ KavelLogGuard::~KavelLogGuard() {
 
 bool KavelLogGuard::Passes() const {
   return log != nullptr && level >= log->global_level.load();
-}
-
-KavelLogGuard& KavelLogGuard::operator<<(const char* text) {
-  if (Passes()) {
-    for (std::ostream* out : log->outputs) *out << (text ? text : "(null)");
-  }
-  return *this;
 }
 
 KavelLogGuard& KavelLogGuard::operator<<(std::ostream& (*manipulator)(std::ostream&)) {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <ostream>
 #include <string>
+#include <type_traits>
 #include <unordered_set>
 
 #include "CXX11Mutex.hpp"
@@ -70,19 +71,27 @@ class KavelLogGuard {
 
   template <class T>
   KavelLogGuard& operator<<(const T& value) {
-    if (Passes()) {
-      for (std::ostream* out : log->outputs) *out << value;
+    if (!Passes()) return *this;
+    using Plain = std::remove_cv_t<std::remove_pointer_t<T>>;
+    if constexpr (std::is_pointer_v<T> &&
+                  (std::is_same_v<Plain, char> || std::is_same_v<Plain, signed char> ||
+                   std::is_same_v<Plain, unsigned char>)) {
+      // A null C string would put every output into a failed state for good,
+      // silencing standard output and the log file alike.
+      if (value == nullptr) {
+        for (std::ostream* out : log->outputs) *out << "(null)";
+        return *this;
+      }
     }
+    for (std::ostream* out : log->outputs) *out << value;
     return *this;
   }
-  // A null C string writes "(null)" instead of failing every output for good.
-  KavelLogGuard& operator<<(const char* text);
-  KavelLogGuard& operator<<(char* text) { return *this << static_cast<const char*>(text); }
   KavelLogGuard& operator<<(std::ostream& (*manipulator)(std::ostream&));
 
   bool Passes() const;
 
  private:
+  void WritePrefix(const char* prefix);
   KavelLogger* log;
   KAVEL_LOGGING_LEVEL level;
 };

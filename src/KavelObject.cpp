@@ -64,7 +64,8 @@ void KavelObject::SetShortName(std::string name) { RegisterKavelObject(this, inf
 void KavelObject::SetClassName(std::string name) { RegisterKavelObject(this, std::move(name), info.ShortName(), eid); }
 
 KavelLogGuard& KavelObject::LogDescription(KavelLogGuard& guard, const Indenter& indent) const {
-  DescribeTo(KavelLogger::LogFile(), indent);
+  // Once the logger has been retired at exit the log file may already be gone.
+  if (!KavelLogger::Retired()) DescribeTo(KavelLogger::LogFile(), indent);
   return guard;
 }
 

@@ -5,20 +5,38 @@
 #include "KavelLogger.hpp"
 #include "StringUtils.hpp"
 
+#include <atomic>
+#include <mutex>
+
 namespace {
 // The eid counter is process-wide and never lowered.
 int eid_counter = 0;
-KavelObjectRegistry* registry_instance = nullptr;
+std::atomic<KavelObjectRegistry*> registry_instance{nullptr};
+// The registry while Create runs, seen only by the thread that makes it: the
+// registration of the registry's own mutex, made inside Create, must find it,
+// while other threads wait until it is complete.
+thread_local KavelObjectRegistry* registry_in_making = nullptr;
+std::mutex registry_making_mutex;
 }  // namespace
 
 KavelObjectRegistry& KavelObjectRegistry::Instance() {
-  if (!registry_instance) {
-    // Published before Create, so that the registration of the registry's own
-    // mutex, made inside Create, finds it.
-    registry_instance = new KavelObjectRegistry();
-    registry_instance->Create();
+  if (KavelObjectRegistry* registry = registry_instance.load(std::memory_order_acquire)) return *registry;
+  if (registry_in_making) return *registry_in_making;
+  {
+    std::lock_guard<std::mutex> lock(registry_making_mutex);
+    if (!registry_instance.load(std::memory_order_acquire)) {
+      KavelObjectRegistry* registry = new KavelObjectRegistry();
+      registry_in_making = registry;
+      registry->Create();
+      registry_in_making = nullptr;
+      registry_instance.store(registry, std::memory_order_release);
+    }
   }
-  return *registry_instance;
+  // Every creation and destruction line is written under the registry's mutex,
+  // which building the logger would need: so the logger is built now, before any
+  // object can ask for a line, and its mutex takes the eid after the registry's.
+  KavelLogger::Instance();
+  return *registry_instance.load(std::memory_order_acquire);
 }
 
 void KavelObjectRegistry::Create() {
@@ -77,9 +95,6 @@ void KavelObjectRegistry::EraseNameEntry(const std::string& name, int eid) {
 
 void KavelObjectRegistry::Register(KavelObject* object, std::string class_name, std::string object_name, int eid) {
   if (!object) return;
-  // The creation line is written while the registry's mutex is held, and building
-  // the logger registers the logger's own mutex: so the logger must exist first.
-  if (eid == -1 && object->log && !KavelLogger::Retired()) KavelLogger::Instance();
   LockOurMutex();
   if (eid == -1) {
     const int new_eid = eid_counter++;
@@ -106,10 +121,6 @@ void KavelObjectRegistry::Register(KavelObject* object, std::string class_name, 
 }
 
 void KavelObjectRegistry::Unregister(int eid) {
-  KavelObjectInfo* probe = Record(eid);
-  if (probe && !probe->Destroyed() && probe->GetObject() && probe->GetObject()->log && !KavelLogger::Retired()) {
-    KavelLogger::Instance();
-  }
   LockOurMutex();
   KavelObjectInfo* record = Record(eid);
   if (record) {
@@ -187,8 +198,9 @@ std::string KavelObjectRegistry::FullNameAt(const KavelObject* address) {
 }
 
 KavelObject* KavelObjectRegistry::FindByName(std::string name) const {
-  auto it = name_index->find(name);
-  return it == name_index->end() ? nullptr : GetObject(it->second);
+  // lower_bound, not find: of several entries with the name, find may return any.
+  auto it = name_index->lower_bound(name);
+  return (it == name_index->end() || it->first != name) ? nullptr : GetObject(it->second);
 }
 
 std::vector<KavelObject*> KavelObjectRegistry::GetObjectsByName(std::string name) {

@@ -19,7 +19,12 @@ KavelThread::KavelThread(std::string class_name, std::string object_name)
   ThreadManager::Instance().AddThread(this);
 }
 
-KavelThread::~KavelThread() { ThreadManager::Instance().RemoveThread(this); }
+KavelThread::~KavelThread() {
+  // A thread object that outlives the manager's exit hook has no entry left to
+  // remove; making a new manager then would truncate the log again mid-exit.
+  std::lock_guard<std::mutex> lock(thread_manager_mutex);
+  if (thread_manager) thread_manager->RemoveThread(this);
+}
 
 int KavelThread::MutexState() const {
   std::lock_guard<std::mutex> lock(bookkeeping_mutex);

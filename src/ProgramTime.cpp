@@ -19,9 +19,13 @@ const ProgramTime& StartTime() {
   return start;
 }
 
-// Read at static initialisation, before main; every other reader goes through
-// StartTime, so the first reading of the process wins whatever the link order.
-[[maybe_unused]] const ProgramTime& program_start_time = StartTime();
+// Takes the start time before main and ahead of every other static initialiser of
+// the program, whatever the link order (the highest priority open to programs);
+// readers that come earlier still go through StartTime and read it first.
+struct StartTimeReader {
+  StartTimeReader() { StartTime(); }
+};
+__attribute__((init_priority(101))) StartTimeReader program_start_time_reader;
 
 }  // namespace
 

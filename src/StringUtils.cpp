@@ -148,11 +148,12 @@ std::vector<std::string> SplitByDelimiters(const std::string& text, const std::s
     fields.push_back(text);
     return fields;
   }
-  // A hit is an occurrence of any one of the delimiter characters; the next field
-  // starts as many characters behind it as the delimiter text has.
+  // A hit is an occurrence of the whole delimiter text, as in ReplaceAll: the next
+  // field starts as many characters behind the hit as the delimiter has, which with
+  // a hit of any one of its characters would swallow the text behind it.
   size_t pos = 0;
   while (true) {
-    size_t hit = text.find_first_of(delimiters, pos);
+    size_t hit = text.find(delimiters, pos);
     if (hit == std::string::npos) hit = text.size();
     fields.push_back(text.substr(pos, hit - pos));
     pos = hit + delimiters.size();

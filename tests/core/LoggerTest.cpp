@@ -1,0 +1,219 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "KavelLogger.hpp"
+#include "LogCapture.hpp"
+#include "StringUtils.hpp"
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Puts the logger back to "everything on" for the next test.
+class LoggerTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    KavelLogger::Instance().SetGlobalLoggingLevel(KAVEL_LOG_LEVEL_INFO);
+    TurnLogOff();
+    TurnLogOn();
+    SendLogToFile("/nonexistent-dir/none.txt", "", false);
+  }
+  LogCapture capture;
+};
+
+TEST_F(LoggerTest, EveryEntryPointWritesItsSeventeenCharacterPrefix) {
+  struct Case {
+    KavelLogGuard (*entry)();
+    const char* prefix;
+  };
+  const Case cases[] = {
+      {&KavelInfo, "KAVEL INFO     : "}, {&KavelLog, "KAVEL INFO     : "},   {&KavelLogInfo, "KAVEL INFO     : "},
+      {&KavelWarn, "KAVEL WARN     : "}, {&KavelError, "KAVEL ERROR    : "}, {&KavelCritical, "KAVEL CRITICAL : "},
+  };
+  for (const Case& c : cases) {
+    capture.Clear();
+    c.entry() << "text " << 7 << ' ' << 2.5 << std::endl;
+    EXPECT_EQ(capture.Text(), std::string(c.prefix) + "text 7 2.5\n");
+    EXPECT_EQ(std::string(c.prefix).size(), 17u);
+  }
+  capture.Clear();
+  KavelLogWithPrefix("KAVEL_CREATE   : ") << "made" << std::endl;
+  EXPECT_EQ(capture.Text(), "KAVEL_CREATE   : made\n");
+}
+
+TEST_F(LoggerTest, LevelPrefixTable) {
+  const char* expected[] = {
+      "KAVEL INFO     : ", "KAVEL WARN     : ", "KAVEL ERROR    : ", "KAVEL CRITICAL : ", "KAVEL LOG NONE : "};
+  for (int level = 0; level <= 4; ++level) {
+    EXPECT_STREQ(KavelLogger::LevelPrefix(static_cast<KAVEL_LOGGING_LEVEL>(level)), expected[level]);
+  }
+}
+
+TEST_F(LoggerTest, ThresholdDecidesWhichLevelsAreWrittenAtAll) {
+  // Rows: threshold; columns: INFO, WARN, ERROR, CRITICAL, object-lifetime prefix.
+  struct Case {
+    KAVEL_LOGGING_LEVEL threshold;
+    bool written[5];
+  };
+  const Case cases[] = {
+      {KAVEL_LOG_LEVEL_INFO, {true, true, true, true, true}},
+      {KAVEL_LOG_LEVEL_WARN, {false, true, true, true, true}},
+      {KAVEL_LOG_LEVEL_ERROR, {false, false, true, true, true}},
+      {KAVEL_LOG_LEVEL_CRITICAL, {false, false, false, true, true}},
+      {KAVEL_LOG_LEVEL_NONE, {false, false, false, false, false}},
+  };
+  for (const Case& c : cases) {
+    KavelLogger::Instance().SetGlobalLoggingLevel(c.threshold);
+    KavelLogGuard (*entries[])() = {&KavelInfo, &KavelWarn, &KavelError, &KavelCritical};
+    for (int i = 0; i < 5; ++i) {
+      capture.Clear();
+      if (i < 4) {
+        entries[i]() << "message" << std::endl;
+      } else {
+        KavelLogWithPrefix("KAVEL_DESTROY  : ") << "message" << std::endl;
+      }
+      // A suppressed message leaves nothing: no prefix, no empty line.
+      EXPECT_EQ(!capture.Text().empty(), c.written[i]) << "threshold " << c.threshold << " entry " << i;
+    }
+  }
+}
+
+TEST_F(LoggerTest, TwoTurnLogOffsInARowLeaveTheLogOffAfterTurnLogOn) {
+  TurnLogOff();
+  KavelInfo() << "off" << std::endl;
+  TurnLogOn();
+  KavelInfo() << "on again" << std::endl;
+  EXPECT_EQ(capture.Text(), "KAVEL INFO     : on again\n");
+
+  capture.Clear();
+  TurnLogOff();
+  TurnLogOff();
+  TurnLogOn();
+  KavelCritical() << "still off" << std::endl;
+  EXPECT_EQ(capture.Text(), "");
+}
+
+TEST_F(LoggerTest, LocalLevelNoneIsStoredAsCritical) {
+  KavelLogger& logger = KavelLogger::Instance();
+  logger.SetGlobalLoggingLevel(KAVEL_LOG_LEVEL_CRITICAL);
+  logger.SetLocalLoggingLevel(KAVEL_LOG_LEVEL_NONE);
+  { KavelLogGuard(logger, "P: ") << "critical" << std::endl; }
+  logger.SetLocalLoggingLevel(KAVEL_LOG_LEVEL_WARN);
+  { KavelLogGuard(logger, "P: ") << "warn" << std::endl; }
+  EXPECT_EQ(capture.Text(), "P: critical\n");
+}
+
+TEST_F(LoggerTest, AnOutputAddedTwiceReceivesEachMessageOnce) {
+  std::ostringstream extra;
+  KavelLogger::Instance().AddOutput(extra);
+  KavelLogger::Instance().AddOutput(extra);
+  KavelWarn() << "once" << std::endl;
+  KavelLogger::Instance().RemoveOutput(extra);
+  KavelWarn() << "gone" << std::endl;
+  EXPECT_EQ(extra.str(), "KAVEL WARN     : once\n");
+}
+
+TEST_F(LoggerTest, NullCStringsDoNotSilenceLaterLines) {
+  const char* null_text = nullptr;
+  char* null_mutable = nullptr;
+  const unsigned char* null_bytes = nullptr;
+  KavelInfo() << "a " << null_text << " b " << null_mutable << " c " << null_bytes << std::endl;
+  KavelInfo() << "next line" << std::endl;
+  EXPECT_EQ(capture.Text(), "KAVEL INFO     : a (null) b (null) c (null)\nKAVEL INFO     : next line\n");
+  EXPECT_TRUE(std::cout.good());
+}
+
+struct LogsWhileStreamed {};
+std::ostream& operator<<(std::ostream& os, const LogsWhileStreamed&) {
+  KavelInfo() << "inner" << std::endl;
+  return os << "[value]";
+}
+
+TEST_F(LoggerTest, AMessageStartedInsideAnotherLandsInsideItsLine) {
+  // One output only: a piece is written to each output in turn, so with two the
+  // inner message would run twice.
+  KavelLogger::Instance().RemoveOutput(std::cout);
+  KavelInfo() << "outer " << LogsWhileStreamed() << " end" << std::endl;
+  KavelLogger::Instance().AddOutput(std::cout);
+  EXPECT_EQ(capture.Text(), "KAVEL INFO     : outer KAVEL INFO     : inner\n[value] end\n");
+}
+
+TEST_F(LoggerTest, LinesOfDifferentThreadsNeverInterleave) {
+  const int threads = 4;
+  constexpr int messages = 300;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t) {
+    workers.emplace_back([=] {
+      for (int i = 0; i < messages; ++i) {
+        if (i % 2) {
+          KavelInfo() << "thread " << t << " piece " << i << " of " << messages << std::endl;
+        } else {
+          KavelError() << "thread " << t << " piece " << i << " of " << messages << std::endl;
+        }
+      }
+    });
+  }
+  for (std::thread& w : workers) w.join();
+  std::multiset<std::string> expected;
+  for (int t = 0; t < threads; ++t) {
+    for (int i = 0; i < messages; ++i) {
+      expected.insert(std::string(i % 2 ? "KAVEL INFO     : " : "KAVEL ERROR    : ") +
+                      StringPrintF("thread %d piece %d of %d", t, i, messages));
+    }
+  }
+  const std::vector<std::string> lines = capture.Lines();
+  EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected);
+}
+
+TEST_F(LoggerTest, SendLogToFileStartsWithTheHeaderAndAnEmptyLine) {
+  ASSERT_TRUE(SendLogToFile("TorvaneLog.txt", "Torvane log:\n", false));
+  KavelInfo() << "first line" << std::endl;
+  EXPECT_EQ(ReadFile("TorvaneLog.txt"), "Torvane log:\n\nKAVEL INFO     : first line\n");
+  // The header goes to the file alone; the line to every output once.
+  EXPECT_EQ(capture.Text(), "KAVEL INFO     : first line\n");
+}
+
+TEST_F(LoggerTest, SendLogToFileTruncatesOrAppends) {
+  {
+    std::ofstream old("append.txt");
+    old << "old content\n";
+  }
+  ASSERT_TRUE(SendLogToFile("append.txt", "H", true));
+  KavelWarn() << "added" << std::endl;
+  EXPECT_EQ(ReadFile("append.txt"), "old content\nH\nKAVEL WARN     : added\n");
+
+  ASSERT_TRUE(SendLogToFile("append.txt", "fresh", false));
+  EXPECT_EQ(ReadFile("append.txt"), "fresh\n");
+}
+
+TEST_F(LoggerTest, ASecondFileClosesTheFirst) {
+  ASSERT_TRUE(SendLogToFile("first.txt", "one", false));
+  KavelInfo() << "to first" << std::endl;
+  ASSERT_TRUE(SendLogToFile("second.txt", "two", false));
+  KavelInfo() << "to second" << std::endl;
+  EXPECT_EQ(ReadFile("first.txt"), "one\nKAVEL INFO     : to first\n");
+  EXPECT_EQ(ReadFile("second.txt"), "two\nKAVEL INFO     : to second\n");
+}
+
+TEST_F(LoggerTest, AFileThatCannotBeOpenedLeavesTheOtherOutputs) {
+  ASSERT_TRUE(SendLogToFile("kept.txt", "kept", false));
+  EXPECT_FALSE(SendLogToFile("/nonexistent-dir/log.txt", "never", false));
+  KavelInfo() << "after failure" << std::endl;
+  EXPECT_EQ(capture.Text(), "KAVEL INFO     : after failure\n");
+  EXPECT_EQ(ReadFile("kept.txt"), "kept\n");
+  EXPECT_TRUE(std::cout.good());
+}
+
+}  // namespace
