@@ -1,0 +1,54 @@
+#ifndef KAVEL_WINDOW_MANAGER_HPP
+#define KAVEL_WINDOW_MANAGER_HPP
+
+#include <map>
+#include <string>
+
+#include "KavelEventSource.hpp"
+#include "KavelObject.hpp"
+
+class KavelGraphicsContext;
+class KavelMutex;
+class KavelSystem;
+class KavelThread;
+
+// Keeps a system's windows by eid, knows the active one, hooks new windows into
+// the system queue and destroys them in a safe order. The backend supplies the
+// window factory, the focus hook, the manager mutex and the manager thread, which
+// emits its command events on this source.
+//
+// The manager never holds its mutex while it calls into the system queue or
+// deletes a window: a closing window may wait for the manager thread, which takes
+// this mutex while it handles events.
+class KavelWindowManager : public KavelObject, public KavelEventSource {
+ public:
+  KavelWindowManager(KavelSystem* system, std::string class_name, std::string object_name);
+  ~KavelWindowManager() override;
+
+  // Null when no window could be made; throws for a window that is not valid.
+  KavelGraphicsContext* CreateWindow(std::string name, int width, int height, int flags);
+  void DestroyWindow(int eid);
+  void CloseWindows();
+  void SwitchIn(KavelGraphicsContext* window);
+  void SwitchOut(KavelGraphicsContext* window);
+  KavelGraphicsContext* GetActiveWindow();
+  int GiveWindowFocus(int eid);
+
+  KavelSystem* OwnerSystem() const { return owner_system; }
+  int WindowCount();
+
+ protected:
+  virtual KavelGraphicsContext* PrivateCreateWindow(std::string name, int width, int height, int flags) = 0;
+  virtual int PrivateGiveWindowFocus(int eid) = 0;
+
+  KavelSystem* owner_system;
+  KavelThread* manager_thread;
+  // Guards the three fields below; the backend sets it before any operation runs.
+  KavelMutex* manager_mutex;
+  // Every window ever made here; a destroyed window's entry stays, holding null.
+  std::map<int, KavelGraphicsContext*> window_map;
+  int window_count;
+  KavelGraphicsContext* active_context;
+};
+
+#endif

@@ -1,0 +1,223 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CountingMutex.hpp"
+#include "KavelEventHandler.hpp"
+#include "KavelException.hpp"
+#include "KavelGraphicsContext.hpp"
+#include "KavelObjectRegistry.hpp"
+#include "LogCapture.hpp"
+#include "RecordingGraphicsContext.hpp"
+#include "TestSystem.hpp"
+#include "TestWindowManager.hpp"
+
+namespace {
+
+const std::string kInfo = "KAVEL INFO     : ";
+const std::string kWarn = "KAVEL WARN     : ";
+
+std::vector<std::string> ManagerLines(const LogCapture& log) {
+  std::vector<std::string> lines;
+  for (const std::string& line : log.Lines()) {
+    if (line.find("KavelWindowManager::") != std::string::npos) lines.push_back(line);
+  }
+  return lines;
+}
+
+// A system brought up over the test doubles, with its TestWindowManager.
+class WindowManagerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(system.Initialize(2047), 2047);
+    manager = system.TestManager();
+    ASSERT_NE(manager, nullptr);
+  }
+
+  KavelGraphicsContext* Make(const std::string& name) { return manager->CreateWindow(name, 320, 200, 0); }
+
+  TestSystem system;
+  TestWindowManager* manager = nullptr;
+};
+
+TEST_F(WindowManagerTest, TheNewestWindowIsActiveAndDestroyingAnotherLeavesItSo) {
+  KavelGraphicsContext* first = Make("first");
+  KavelGraphicsContext* second = Make("second");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(manager->GetActiveWindow(), second);
+  EXPECT_EQ(manager->WindowCount(), 2);
+  EXPECT_EQ(manager->WindowMap().at(first->Eid()), first);
+
+  const int first_eid = first->Eid();
+  manager->DestroyWindow(first_eid);
+  EXPECT_EQ(manager->GetActiveWindow(), second);
+  EXPECT_EQ(manager->WindowCount(), 1);
+  // The entry stays, holding null: eids are never handed out again.
+  ASSERT_EQ(manager->WindowMap().count(first_eid), 1u);
+  EXPECT_EQ(manager->WindowMap().at(first_eid), nullptr);
+  EXPECT_FALSE(KavelObjectRegistry::Instance().Alive(first_eid));
+}
+
+TEST_F(WindowManagerTest, DestroyingTheActiveWindowLeavesNoneActiveUntilTheNextSwitchIn) {
+  KavelGraphicsContext* first = Make("first");
+  KavelGraphicsContext* second = Make("second");
+  manager->DestroyWindow(second->Eid());
+  EXPECT_EQ(manager->GetActiveWindow(), nullptr);
+  manager->SwitchIn(first);
+  EXPECT_EQ(manager->GetActiveWindow(), first);
+}
+
+TEST_F(WindowManagerTest, SwitchingMovesTheFocusOnlyBetweenLiveWindowsOfThisManager) {
+  KavelGraphicsContext* first = Make("first");
+  KavelGraphicsContext* second = Make("second");
+  manager->SwitchOut(first);  // not active: nothing changes
+  EXPECT_EQ(manager->GetActiveWindow(), second);
+  manager->SwitchIn(first);
+  EXPECT_EQ(manager->GetActiveWindow(), first);
+  manager->SwitchOut(first);
+  EXPECT_EQ(manager->GetActiveWindow(), nullptr);
+
+  // A window this manager does not hold, and null, never take the focus.
+  RecordingGraphicsContext stranger("stranger");
+  stranger.Create(10, 10, 0);
+  manager->SwitchIn(&stranger);
+  manager->SwitchIn(nullptr);
+  manager->SwitchOut(nullptr);
+  EXPECT_EQ(manager->GetActiveWindow(), nullptr);
+
+  // Nor does a destroyed window, though its eid still has an entry: a late
+  // switch-in from the manager thread must not hand out a deleted window. Only the
+  // pointer's value is used; it is never followed.
+  KavelGraphicsContext* gone = Make("gone");
+  manager->SwitchIn(second);
+  manager->DestroyWindow(gone->Eid());
+  manager->SwitchIn(gone);
+  EXPECT_EQ(manager->GetActiveWindow(), second);
+}
+
+TEST_F(WindowManagerTest, DestroyingAnUnknownOrAlreadyDestroyedWindowWarnsAndChangesNothing) {
+  KavelGraphicsContext* window = Make("window");
+  const int eid = window->Eid();
+  manager->DestroyWindow(eid);
+  LogCapture log;
+  manager->DestroyWindow(eid);
+  manager->DestroyWindow(eid + 1000);
+  EXPECT_EQ(ManagerLines(log), std::vector<std::string>({
+                                   kWarn + "KavelWindowManager::DestroyWindow - attempting to destroy null window. "
+                                           "Ignored.",
+                                   kWarn + "KavelWindowManager::DestroyWindow - attempting to destroy an "
+                                           "unregistered window. Ignored.",
+                               }));
+  EXPECT_EQ(manager->WindowCount(), 0);
+  EXPECT_EQ(manager->WindowMap().count(eid + 1000), 0u);
+}
+
+TEST_F(WindowManagerTest, CloseWindowsDestroysEveryLiveWindowInEidOrderAndTakesNoLockWhenThereIsNone) {
+  const int locks_before = manager->ManagerMutex()->Locks();
+  manager->CloseWindows();
+  EXPECT_EQ(manager->ManagerMutex()->Locks(), locks_before);
+
+  std::vector<std::string> names;
+  for (const char* name : {"one", "two", "three", "four"}) names.push_back(Make(name)->FullName());
+  manager->DestroyWindow(manager->WindowMap().rbegin()->first);  // "four" is gone already
+  LogCapture log;
+  manager->CloseWindows();
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3; ++i) {
+    expected.push_back(kInfo + "KavelWindowManager::CloseWindows - About to close window " + names[i] + ".");
+    expected.push_back(kInfo + "KavelWindowManager::DestroyWindow - destroying " + names[i]);
+  }
+  EXPECT_EQ(ManagerLines(log), expected);
+  EXPECT_EQ(manager->WindowCount(), 0);
+  EXPECT_EQ(manager->GetActiveWindow(), nullptr);
+
+  const int locks_after = manager->ManagerMutex()->Locks();
+  manager->CloseWindows();
+  EXPECT_EQ(manager->ManagerMutex()->Locks(), locks_after);
+}
+
+TEST_F(WindowManagerTest, ANullWindowIsReturnedAsNullWithNothingRegisteredOrLogged) {
+  manager->make_windows = false;
+  LogCapture log;
+  EXPECT_EQ(Make("nothing"), nullptr);
+  EXPECT_TRUE(manager->WindowMap().empty());
+  EXPECT_EQ(manager->WindowCount(), 0);
+  EXPECT_TRUE(ManagerLines(log).empty());
+}
+
+TEST_F(WindowManagerTest, AnInvalidWindowIsDeletedBeforeTheThrowAndNeverRegistered) {
+  KavelGraphicsContext* kept = Make("kept");
+  manager->open_windows = false;
+  LogCapture log;
+  try {
+    Make("broken");
+    ADD_FAILURE() << "no exception";
+  } catch (const KavelException& e) {
+    EXPECT_STREQ(e.what(), "KavelWindowManager::CreateWindow - Failed to create valid window!");
+  }
+  EXPECT_TRUE(log.Contains("Destroying kavel object RecordingGraphicsContext broken"));
+  EXPECT_EQ(manager->WindowMap().size(), 1u);
+  EXPECT_EQ(manager->WindowCount(), 1);
+  EXPECT_EQ(manager->GetActiveWindow(), kept);
+}
+
+TEST_F(WindowManagerTest, TheSystemQueueHearsAWindowFromItsCreationToItsDestruction) {
+  KavelEventHandler* queue = system.SystemQueueField();
+  KavelGraphicsContext* window = Make("window");
+  ASSERT_TRUE(queue->ListensTo(window));
+  KavelEvent event;
+  event.type = KAVEL_EVENT_DISPLAY_RESIZE;
+  event.window = window;
+  window->EmitEvent(event, nullptr);
+  KavelEvent taken = queue->TakeNextEvent(nullptr);
+  EXPECT_EQ(taken.type, KAVEL_EVENT_DISPLAY_RESIZE);
+  EXPECT_EQ(taken.window, window);
+
+  const size_t sources = queue->SourceCount();
+  manager->DestroyWindow(window->Eid());
+  EXPECT_EQ(queue->SourceCount(), sources - 1);
+}
+
+TEST_F(WindowManagerTest, GiveWindowFocusAsksTheBackend) {
+  manager->focus_result = 7;
+  EXPECT_EQ(manager->GiveWindowFocus(42), 7);
+  EXPECT_EQ(manager->focus_requests, std::vector<int>({42}));
+}
+
+TEST_F(WindowManagerTest, DestroyingTheManagerClosesItsWindowsInEidOrder) {
+  TestWindowManager* own = new TestWindowManager(&system);
+  std::vector<std::string> names;
+  for (const char* name : {"a", "b", "c"}) names.push_back(own->CreateWindow(name, 8, 8, 0)->FullName());
+  LogCapture log;
+  delete own;
+  std::vector<std::string> closing;
+  for (const std::string& line : ManagerLines(log)) {
+    if (line.find("About to close window") != std::string::npos) closing.push_back(line);
+  }
+  ASSERT_EQ(closing.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(closing[i].find(names[i]), std::string::npos);
+}
+
+TEST_F(WindowManagerTest, FocusMovesFromAnotherThreadWhileTheMainThreadReadsAndMakesWindows) {
+  KavelGraphicsContext* first = Make("first");
+  KavelGraphicsContext* second = Make("second");
+  std::atomic<bool> done{false};
+  std::thread focus([&] {
+    for (int i = 0; i < 2000 && !done.load(); ++i) {
+      manager->SwitchIn(i % 2 ? first : second);
+      manager->SwitchOut(first);
+    }
+  });
+  for (int i = 0; i < 200; ++i) {
+    manager->GetActiveWindow();
+    if (i % 50 == 0) manager->DestroyWindow(Make("transient")->Eid());
+  }
+  done.store(true);
+  focus.join();
+  EXPECT_EQ(manager->WindowCount(), 2);
+}
+
+}  // namespace
