@@ -9,6 +9,11 @@ Allegro5ConditionVar::~Allegro5ConditionVar() { Destroy(); }
 
 bool Allegro5ConditionVar::Create() {
   Destroy();
+  // Allegro's timed waits read its system's clock.
+  if (!al_is_system_installed()) {
+    KavelError() << "Allegro5ConditionVar::Create : Allegro's system is not installed." << std::endl;
+    return false;
+  }
   a5mutex = al_create_mutex();
   a5cond = al_create_cond();
   if (!a5mutex) KavelError() << "Failed to create allegro 5 mutex." << std::endl;
@@ -37,7 +42,7 @@ void Allegro5ConditionVar::Wait() {
 }
 
 int Allegro5ConditionVar::WaitFor(double seconds) {
-  if (!Valid()) return 1;
+  if (!Valid() || !al_is_system_installed()) return 1;
   ALLEGRO_TIMEOUT timeout;
   al_init_timeout(&timeout, seconds);
   al_lock_mutex(a5mutex);
@@ -67,7 +72,7 @@ void Allegro5ConditionVar::WaitLocked() {
 }
 
 int Allegro5ConditionVar::WaitForLocked(double seconds) {
-  if (!Valid()) return 1;
+  if (!Valid() || !al_is_system_installed()) return 1;
   ALLEGRO_TIMEOUT timeout;
   al_init_timeout(&timeout, seconds);
   return al_wait_cond_until(a5cond, a5mutex, &timeout);

@@ -8,9 +8,11 @@
 #include "KavelThread.hpp"
 
 // A condition variable over an Allegro mutex and condition. Signal and Broadcast
-// do not take the mutex themselves: a producer that must not lose a wake-up takes
-// it with Lock around the change of its predicate and the signal, and the waiter
-// checks the predicate under Lock and waits with WaitLocked.
+// do not take the mutex themselves: a producer that must not lose a wake-up
+// changes its state and then passes through Lock (signalling inside the lock or
+// just after it), while the waiter looks at the state under Lock and waits with
+// WaitLocked. Without Allegro's system the timed waits report the time as run out
+// at once, since Allegro's timeouts read its system's clock.
 class Allegro5ConditionVar : public KavelConditionVar {
  public:
   explicit Allegro5ConditionVar(std::string object_name);

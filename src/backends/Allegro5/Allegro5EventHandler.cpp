@@ -1,5 +1,7 @@
 #include "Allegro5EventHandler.hpp"
 
+#include <thread>
+
 #include "Allegro5ConditionVar.hpp"
 #include "Allegro5EventConversion.hpp"
 #include "Allegro5Thread.hpp"
@@ -17,24 +19,31 @@ const intptr_t kEndCommand = 0;
 Allegro5EventHandler::Allegro5EventHandler(std::string object_name, bool delay_emit)
     : KavelEventHandler("Allegro5EventHandler", std::move(object_name), delay_emit),
       event_queue(nullptr),
-      event_thread(nullptr) {}
+      event_thread(nullptr),
+      accepting(false),
+      deliveries(0) {}
 
 Allegro5EventHandler::~Allegro5EventHandler() { Destroy(); }
 
 bool Allegro5EventHandler::Create() {
   Destroy();
   mailbox.Create(false);
-  event_queue = al_create_event_queue();
-  if (event_queue) al_register_event_source(event_queue, mailbox.ControlSource());
+  // Allegro cannot make a queue before its system is installed.
+  if (al_is_system_installed()) event_queue = al_create_event_queue();
+  if (event_queue && mailbox.ControlSource()) al_register_event_source(event_queue, mailbox.ControlSource());
   mutex = new CXX11Mutex("A5EH::mutex", true);
   event_thread = new Allegro5Thread("A5EH::event_thread");
   SetOwnerThread(event_thread);
   cond_var = new Allegro5ConditionVar("A5EH::cond_var");
   if (event_queue && mutex->Create(false, false) && cond_var->Create()) {
+    accepting.store(true);
     event_thread->Create(&Allegro5EventHandler::Allegro5EventThreadProcess, this);
     event_thread->Start();
     if (event_thread->Running()) {
-      Allegro5Workers::Enlist(this, [this] { EndEventThread(); });
+      Allegro5Workers::Enlist(this, [this] {
+        EndEventThread();
+        if (event_thread) event_thread->Destroy();
+      });
       return true;
     }
   }
@@ -63,6 +72,10 @@ void Allegro5EventHandler::EndEventThread() {
 
 void Allegro5EventHandler::Destroy() {
   StopAll();
+  // A producer counts itself in before it looks at the flag, so once the count is
+  // seen at zero after the flag went down, no delivery can reach the parts below.
+  accepting.store(false);
+  while (deliveries.load() != 0) std::this_thread::yield();
   Allegro5Workers::Discharge(this);
   if (!event_thread) return;
   KavelInfo() << StringPrintF(
@@ -92,6 +105,12 @@ void Allegro5EventHandler::Destroy() {
 bool Allegro5EventHandler::Valid() {
   return event_queue && mutex && mutex->Valid() && cond_var && cond_var->Valid() && event_thread &&
          event_thread->Valid();
+}
+
+void Allegro5EventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
+  deliveries.fetch_add(1);
+  if (accepting.load()) KavelEventHandler::RespondToEvent(event, thread);
+  deliveries.fetch_sub(1);
 }
 
 bool Allegro5EventHandler::Running() { return event_thread && event_thread->Running(); }

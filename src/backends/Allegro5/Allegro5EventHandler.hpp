@@ -1,6 +1,7 @@
 #ifndef KAVEL_ALLEGRO5_EVENT_HANDLER_HPP
 #define KAVEL_ALLEGRO5_EVENT_HANDLER_HPP
 
+#include <atomic>
 #include <string>
 
 #include <allegro5/allegro.h>
@@ -23,6 +24,11 @@ class Allegro5EventHandler : public KavelEventHandler {
   bool Create() override;
   void Destroy() override;
   bool Valid() override;
+  // The core's delivery, refused once Destroy has begun: a producer that took this
+  // handler from a source's list just before the link was cut must not reach the
+  // mutex and condition variable that Destroy frees, so Destroy waits for the
+  // deliveries under way to leave first.
+  void RespondToEvent(KavelEvent event, KavelThread* thread) override;
   bool Running();
 
   // The queue the event thread waits on, for native sources (the input devices).
@@ -40,6 +46,8 @@ class Allegro5EventHandler : public KavelEventHandler {
   ALLEGRO_EVENT_QUEUE* event_queue;
   Allegro5Mailbox mailbox;
   Allegro5Thread* event_thread;
+  std::atomic<bool> accepting;
+  std::atomic<int> deliveries;
 };
 
 #endif

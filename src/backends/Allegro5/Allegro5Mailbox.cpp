@@ -22,6 +22,8 @@ Allegro5Mailbox::~Allegro5Mailbox() { Destroy(); }
 bool Allegro5Mailbox::Create(bool with_replies) {
   Destroy();
   if (with_replies) {
+    // Allegro cannot make a queue before its system is installed.
+    if (!al_is_system_installed()) return false;
     reply_queue = al_create_event_queue();
     if (!reply_queue) return false;
     al_init_user_event_source(&reply_source);
@@ -56,17 +58,17 @@ bool Allegro5Mailbox::IsCommand(const ALLEGRO_EVENT& event) const {
 }
 
 bool Allegro5Mailbox::Echo(const ALLEGRO_EVENT& command) {
-  if (!reply_queue) return false;
+  if (!reply_queue || !al_is_system_installed()) return false;
   ALLEGRO_EVENT copy = command;
   return al_emit_user_event(&reply_source, &copy, nullptr);
 }
 
 bool Allegro5Mailbox::EmitCommand(intptr_t command, intptr_t serial) {
-  if (!control_ready) return false;
+  // Emitting stamps the event with Allegro's clock, which needs its system.
+  if (!control_ready || !al_is_system_installed()) return false;
   ALLEGRO_EVENT event;
   std::memset(&event, 0, sizeof(event));
   event.user.type = kCommandType;
-  event.user.timestamp = al_get_time();
   event.user.data1 = command;
   event.user.data2 = serial;
   return al_emit_user_event(&control_source, &event, nullptr);

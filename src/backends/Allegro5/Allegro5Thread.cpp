@@ -38,7 +38,8 @@ bool Allegro5Thread::Create(KavelThreadProcess new_process, void* new_data) {
   process = new_process;
   data = new_data;
   a5thread = al_create_thread(&Allegro5Thread::A5ThreadWrapperProcess, this);
-  finish_queue = al_create_event_queue();
+  // Allegro cannot make a queue before its system is installed.
+  if (al_is_system_installed()) finish_queue = al_create_event_queue();
   finish_source = new ALLEGRO_EVENT_SOURCE();
   if (!a5thread) {
     Destroy();
@@ -123,6 +124,14 @@ intptr_t Allegro5Thread::FinishThread() {
   }
   KavelInfo() << StringPrintF("Allegro5Thread::FinishThread() : waiting for thread %s to finish.", FullName())
               << std::endl;
+  if (!al_is_system_installed()) {
+    // The finish queue went with Allegro's system; the native thread still gives
+    // the result when it is joined.
+    void* returned = nullptr;
+    al_join_thread(a5thread, &returned);
+    result_pending.store(false);
+    return reinterpret_cast<intptr_t>(returned);
+  }
   ALLEGRO_EVENT event;
   do {
     al_wait_for_event(finish_queue, &event);
@@ -166,13 +175,14 @@ void* Allegro5Thread::A5ThreadWrapperProcess(ALLEGRO_THREAD*, void* arg) {
   KavelInfo() << StringPrintF("A5ThreadWrapperProcess : Finished process %p on %s.", ProcessAddress(process),
                               thread->FullName())
               << std::endl;
-  ALLEGRO_EVENT finish;
-  finish.user.type = kFinishEventType;
-  finish.user.timestamp = al_get_time();
-  finish.user.data1 = result;
-  finish.user.data2 = 0;
-  finish.user.data3 = 0;
-  finish.user.data4 = 0;
-  al_emit_user_event(thread->finish_source, &finish, nullptr);
+  if (al_is_system_installed()) {
+    ALLEGRO_EVENT finish;
+    finish.user.type = kFinishEventType;
+    finish.user.data1 = result;
+    finish.user.data2 = 0;
+    finish.user.data3 = 0;
+    finish.user.data4 = 0;
+    al_emit_user_event(thread->finish_source, &finish, nullptr);
+  }
   return reinterpret_cast<void*>(result);
 }

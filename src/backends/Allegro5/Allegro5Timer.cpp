@@ -28,9 +28,11 @@ bool Allegro5Timer::Create(double period) {
   Destroy();
   KavelInfo() << "Allegro5Timer::Create this=" << static_cast<void*>(this) << std::endl;
   mailbox.Create(true);
-  // Allegro asserts on a period that is not positive.
-  if (period > 0.0 && std::isfinite(period)) a5timer = al_create_timer(period);
-  process_queue = al_create_event_queue();
+  // Allegro makes no timer or queue before its system is installed, and asserts on
+  // a period that is not positive.
+  const bool allegro_up = al_is_system_installed();
+  if (allegro_up && period > 0.0 && std::isfinite(period)) a5timer = al_create_timer(period);
+  if (allegro_up) process_queue = al_create_event_queue();
   ethread = new Allegro5Thread("Nemo");
   if (a5timer && mailbox.HasReplies() && process_queue) {
     seconds_per_tick.store(period);
@@ -44,7 +46,10 @@ bool Allegro5Timer::Create(double period) {
   if (ethread->Valid()) {
     ethread->Start();
     if (mailbox.Send(kPing, ethread)) {
-      Allegro5Workers::Enlist(this, [this] { Close(); });
+      Allegro5Workers::Enlist(this, [this] {
+        Close();
+        if (ethread) ethread->Destroy();
+      });
       return true;
     }
     KavelError() << "Allegro5Timer::Create - the timer's worker did not answer." << std::endl;

@@ -10,6 +10,7 @@
 #include "A5TestUtil.hpp"
 #include "Allegro5EventHandler.hpp"
 #include "Allegro5Thread.hpp"
+#include "Allegro5Timer.hpp"
 #include "Allegro5Workers.hpp"
 #include "KavelMutex.hpp"
 #include "LogCapture.hpp"
@@ -202,6 +203,35 @@ TEST_F(Allegro5EventHandlerTest, NoWakeUpIsLostWhateverTheMomentOfThePost) {
     EXPECT_EQ(event.type, through_thread ? KAVEL_EVENT_KEY_DOWN : posted.type);
   }
   EXPECT_LT(empty_wakes, 3000);
+}
+
+// Producers that took the handler from a source's list just before Destroy cut the
+// link still call it: they must find a handler that refuses the event, never the
+// mutex and condition variable Destroy is freeing.
+TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
+  StartAllegro();
+  Watchdog watchdog(60, "destroying handlers under delivery");
+  Allegro5Timer timer("fast timer");
+  ASSERT_TRUE(timer.Create(0.001));
+  timer.Start();
+  for (int round = 0; round < 20; ++round) {
+    Allegro5EventHandler handler("handler under delivery", false);
+    ASSERT_TRUE(handler.Create());
+    timer.RegisterTimerInput(&handler);
+    std::atomic<bool> stop{false};
+    std::thread stale_producer([&] {
+      KavelEvent event;
+      event.type = KAVEL_EVENT_USER_START + 9;
+      while (!stop.load()) handler.RespondToEvent(event, nullptr);
+    });
+    ASSERT_TRUE(Eventually([&] { return handler.HasEvent(nullptr); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    handler.Destroy();
+    EXPECT_FALSE(handler.Valid());
+    stop.store(true);
+    stale_producer.join();
+  }
+  timer.Destroy();
 }
 
 }  // namespace

@@ -43,6 +43,8 @@ TEST(Allegro5WorkersTest, EndAllStopsLiveWorkersAndTheirOwnersCanStillBeDestroye
   Within(10, "EndAll", [] { Allegro5Workers::EndAll(); });
   EXPECT_FALSE(queue.Running());
   EXPECT_FALSE(timer.Worker()->Running());
+  EXPECT_FALSE(queue.Valid());
+  EXPECT_FALSE(timer.Valid());
   Within(10, "Destroy after EndAll", [&] {
     timer.Destroy();
     queue.Destroy();
