@@ -1,0 +1,3 @@
+#include "TransformBase.hpp"
+
+TransformBase::~TransformBase() = default;
