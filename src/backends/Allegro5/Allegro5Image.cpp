@@ -49,6 +49,9 @@ KavelGraphicsContext* Allegro5WindowOfDisplay(ALLEGRO_DISPLAY* display) {
 Allegro5Image::Allegro5Image(KavelGraphicsContext* owner, std::string object_name)
     : KavelImage(owner, kClassName, object_name), bitmap(nullptr) {}
 
+Allegro5Image::Allegro5Image(KavelGraphicsContext* owner, const char* object_name)
+    : Allegro5Image(owner, std::string(object_name ? object_name : "")) {}
+
 Allegro5Image::Allegro5Image(int w, int h, int memory_type)
     : KavelImage(nullptr, kClassName, "Allocated image"), bitmap(nullptr) {
   Allocate(w, h, memory_type);

@@ -17,6 +17,9 @@ class KavelGraphicsContext;
 class Allegro5Image : public KavelImage {
  public:
   Allegro5Image(KavelGraphicsContext* owner, std::string object_name);
+  // Without it, Allegro5Image(nullptr, "name") would pick the bitmap constructor,
+  // the literal converting to bool before it converts to a string.
+  Allegro5Image(KavelGraphicsContext* owner, const char* object_name);
   Allegro5Image(int w, int h, int memory_type);
   Allegro5Image(std::string file, int memory_type);
   Allegro5Image(KavelImage* parent, int x, int y, int w, int h);
