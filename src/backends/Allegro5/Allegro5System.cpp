@@ -12,10 +12,7 @@
 #include <allegro5/allegro_ttf.h>
 
 #include "Allegro5FileSystem.hpp"
-#if __has_include("Allegro5WindowManager.hpp")
 #include "Allegro5WindowManager.hpp"
-#define KAVEL_HAVE_A5_WINDOW_MANAGER 1
-#endif
 #include "Allegro5Workers.hpp"
 #include "FileSystem.hpp"
 #include "KavelException.hpp"
@@ -71,13 +68,8 @@ void Allegro5System::Rest(double seconds) {
 }
 
 KavelGraphicsContext* Allegro5System::GetAssociatedContext(ALLEGRO_DISPLAY* display) {
-#ifdef KAVEL_HAVE_A5_WINDOW_MANAGER
   Allegro5WindowManager* manager = dynamic_cast<Allegro5WindowManager*>(GetWindowManager());
   return manager ? manager->GetAssociatedContext(display) : nullptr;
-#else
-  (void)display;
-  return nullptr;
-#endif
 }
 
 bool Allegro5System::PrivateInitializeSystem() {

@@ -8,10 +8,7 @@
 #include "Allegro5System.hpp"
 #include "Allegro5Thread.hpp"
 #include "Allegro5Timer.hpp"
-#if __has_include("Allegro5WindowManager.hpp")
 #include "Allegro5WindowManager.hpp"
-#define KAVEL_HAVE_A5_WINDOW_MANAGER 1
-#endif
 #include "CXX11Mutex.hpp"
 #include "KavelWindowManager.hpp"
 #include "KavelException.hpp"
@@ -75,10 +72,6 @@ KavelClipboard* Allegro5System::PrivateCreateClipboard(std::string name) {
 }
 
 KavelWindowManager* Allegro5System::PrivateCreateWindowManager() {
-#ifdef KAVEL_HAVE_A5_WINDOW_MANAGER
   if (!al_is_system_installed()) return nullptr;
   return new Allegro5WindowManager(this, "A5WindowManager");
-#else
-  return nullptr;
-#endif
 }
