@@ -16,7 +16,7 @@ void MissileLauncher::Fire(double target_x, double target_y, double speed, doubl
   cooldown = reload_time;
 }
 
-int MissileLauncher::MissilesPerShot() { return 1; }
+int MissileLauncher::MissilesPerShot() const { return 1; }
 
 void MissileLauncher::Update(double dt) {
   std::vector<Missile*> kept;

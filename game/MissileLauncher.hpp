@@ -16,7 +16,7 @@ class MissileLauncher {
 
   // One missile from the launcher to the target; the cooldown starts over.
   virtual void Fire(double target_x, double target_y, double speed, double duration, double radius);
-  virtual int MissilesPerShot();
+  virtual int MissilesPerShot() const;
 
   // Moves every missile, deletes the dead ones and those that reached the bottom of
   // the window, and counts the cooldown down.

@@ -25,7 +25,7 @@ void SpreadMissileLauncher::Fire(double target_x, double target_y, double speed,
   FireSpread(static_cast<int>(count), spread, target_x, target_y, speed, duration, static_cast<int>(radius));
 }
 
-int SpreadMissileLauncher::MissilesPerShot() { return static_cast<int>(count); }
+int SpreadMissileLauncher::MissilesPerShot() const { return static_cast<int>(count); }
 
 MissileLauncher* CreateSpreadLauncher3(MissileFactory factory, double x, double y, double reload_time) {
   return CreateSpreadLauncher(factory, x, y, reload_time, 3, 10.0);

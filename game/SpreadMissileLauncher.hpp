@@ -13,7 +13,7 @@ class SpreadMissileLauncher : public MissileLauncher {
   void SetSpread(double count, double degrees);
 
   void Fire(double target_x, double target_y, double speed, double duration, double radius) override;
-  int MissilesPerShot() override;
+  int MissilesPerShot() const override;
 
   double count;
   double spread;  // radians
