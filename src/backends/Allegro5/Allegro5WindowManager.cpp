@@ -160,8 +160,12 @@ bool Allegro5WindowManager::Create() {
     throw KavelException("Allegro5WindowManager::Allegro5WindowManager - failed to create the window manager thread.");
   }
   thread->Start();
-  // Ended before Allegro's own exit handler frees the queue the thread waits on.
-  Allegro5Workers::Enlist(this, [this] { EndThread(); });
+  // Ended before Allegro's own exit handler frees the queue the thread waits on, and
+  // its native thread collected, since a manager that lives to the exit is never deleted.
+  Allegro5Workers::Enlist(this, [this] {
+    EndThread();
+    if (manager_thread) manager_thread->Destroy();
+  });
   InstallLookups(this);
   return manager_queue && mutex->Valid() && thread->Running();
 }

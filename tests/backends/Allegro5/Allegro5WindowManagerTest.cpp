@@ -82,10 +82,14 @@ TEST_F(Allegro5WindowManagerTest, FocusThroughX11SwitchesInAndOutWithTheActiveWi
 
   std::atomic<KavelGraphicsContext*> active_at_switch_in{nullptr};
   std::atomic<KavelGraphicsContext*> active_at_switch_out{other};
+  std::atomic<int> switch_ins{0};
   std::atomic<int> switch_outs{0};
   RecordingListener listener;
   listener.on_event = [&](const KavelEvent& e, KavelThread*) {
-    if (e.type == KAVEL_EVENT_DISPLAY_SWITCH_IN) active_at_switch_in.store(manager->GetActiveWindow());
+    if (e.type == KAVEL_EVENT_DISPLAY_SWITCH_IN) {
+      active_at_switch_in.store(manager->GetActiveWindow());
+      ++switch_ins;
+    }
     if (e.type == KAVEL_EVENT_DISPLAY_SWITCH_OUT) {
       active_at_switch_out.store(manager->GetActiveWindow());
       ++switch_outs;
@@ -100,6 +104,8 @@ TEST_F(Allegro5WindowManagerTest, FocusThroughX11SwitchesInAndOutWithTheActiveWi
   EXPECT_EQ(in.window, window);
   EXPECT_EQ(in.source, static_cast<KavelEventSource*>(window));
   EXPECT_EQ(in.timestamp, -1.0);
+  // The system queue hears the window before this listener does.
+  ASSERT_TRUE(Eventually([&] { return switch_ins.load() >= 1; }));
   EXPECT_EQ(active_at_switch_in.load(), window);
   EXPECT_EQ(manager->GetActiveWindow(), window);
 
@@ -108,7 +114,7 @@ TEST_F(Allegro5WindowManagerTest, FocusThroughX11SwitchesInAndOutWithTheActiveWi
   ASSERT_TRUE(AwaitQueued(KAVEL_EVENT_DISPLAY_SWITCH_OUT, &out));
   EXPECT_EQ(out.window, window);
   EXPECT_EQ(out.timestamp, -1.0);
-  ASSERT_GE(switch_outs.load(), 1);
+  ASSERT_TRUE(Eventually([&] { return switch_outs.load() >= 1; }));
   EXPECT_EQ(active_at_switch_out.load(), nullptr);
   EXPECT_EQ(manager->GetActiveWindow(), nullptr);
   window->UnsubscribeListener(&listener);
