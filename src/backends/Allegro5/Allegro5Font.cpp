@@ -58,7 +58,8 @@ bool Allegro5Font::Valid() { return font != nullptr; }
 int Allegro5Font::Width(std::string text) {
   if (!font) return 0;
   int widest = 0;
-  for (const std::string& line : SplitByNewLines(text)) widest = std::max(widest, al_get_text_width(font, line.c_str()));
+  for (const std::string& line : SplitByNewLines(text))
+    widest = std::max(widest, al_get_text_width(font, line.c_str()));
   return widest;
 }
 

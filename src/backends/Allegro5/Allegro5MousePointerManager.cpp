@@ -42,7 +42,7 @@ Allegro5MousePointerManager::Allegro5MousePointerManager(KavelGraphicsContext* w
 }
 
 MousePointer* Allegro5MousePointerManager::CreateMousePointer(int type, bool system, KavelImage* image, int focus_x,
-                                                               int focus_y) {
+                                                              int focus_y) {
   return new Allegro5MousePointer(type, system, image, focus_x, focus_y);
 }
 

@@ -68,8 +68,8 @@ TransformBase& Allegro5TransformBase::Copy(const TransformBase* other) {
 }
 
 TransformBase& Allegro5TransformBase::ComposeWith(const TransformBase* other) {
-  const Allegro5TransformBase& source = AllegroTransform(
-      other, "Allegro5TransformBase::ComposeWith(Allegro5TransformBase*) : transform_base is NULL!\n");
+  const Allegro5TransformBase& source =
+      AllegroTransform(other, "Allegro5TransformBase::ComposeWith(Allegro5TransformBase*) : transform_base is NULL!\n");
   // Composing with itself must read the matrix as it was before the product.
   const ALLEGRO_TRANSFORM factor = source.a5transform;
   al_compose_transform(&a5transform, &factor);

@@ -36,8 +36,8 @@ ALLEGRO_TRANSFORM Orthographic(float w, float h) {
   for (int i = 0; i < 4; ++i) {
     for (int j = 0; j < 4; ++j) {
       if (std::fabs(got.m[i][j] - want.m[i][j]) > 1e-5f) {
-        return ::testing::AssertionFailure() << "m[" << i << "][" << j << "] is " << got.m[i][j] << ", want "
-                                             << want.m[i][j];
+        return ::testing::AssertionFailure()
+               << "m[" << i << "][" << j << "] is " << got.m[i][j] << ", want " << want.m[i][j];
       }
     }
   }
@@ -83,14 +83,22 @@ TEST(Allegro5TransformBase, OperationsMoveKnownPoints) {
       {"identity", [](Allegro5TransformBase&) {}, {1, 2, 3}, {1, 2, 3}},
       {"translate", [](Allegro5TransformBase& t) { t.Translate(3, 4, 5); }, {1, 2, 0}, {4, 6, 5}},
       {"scale", [](Allegro5TransformBase& t) { t.Scale(2, 3, 4); }, {1, 1, 1}, {2, 3, 4}},
-      {"quarter turn about z, y pointing down", [](Allegro5TransformBase& t) { t.Rotate(kQuarterTurn, 0, 0, 1); },
-       {1, 0, 0}, {0, 1, 0}},
+      {"quarter turn about z, y pointing down",
+       [](Allegro5TransformBase& t) { t.Rotate(kQuarterTurn, 0, 0, 1); },
+       {1, 0, 0},
+       {0, 1, 0}},
       {"quarter turn about x", [](Allegro5TransformBase& t) { t.Rotate(kQuarterTurn, 1, 0, 0); }, {0, 1, 0}, {0, 0, 1}},
-      {"translate, then scale", [](Allegro5TransformBase& t) { t.Translate(1, 0, 0).Scale(2, 2, 1); }, {0, 0, 0},
+      {"translate, then scale",
+       [](Allegro5TransformBase& t) { t.Translate(1, 0, 0).Scale(2, 2, 1); },
+       {0, 0, 0},
        {2, 0, 0}},
-      {"set identity forgets", [](Allegro5TransformBase& t) { t.Translate(9, 9, 9).SetIdentity(); }, {1, 2, 3},
+      {"set identity forgets",
+       [](Allegro5TransformBase& t) { t.Translate(9, 9, 9).SetIdentity(); },
+       {1, 2, 3},
        {1, 2, 3}},
-      {"inverse undoes", [](Allegro5TransformBase& t) { t.Translate(3, 4, 0).Scale(2, 5, 1).Invert(); }, {12, 35, 0},
+      {"inverse undoes",
+       [](Allegro5TransformBase& t) { t.Translate(3, 4, 0).Scale(2, 5, 1).Invert(); },
+       {12, 35, 0},
        {3, 3, 0}},
   };
   for (const Case& c : cases) {
@@ -204,8 +212,7 @@ TEST_F(TransformTest, SyncingLeavesOneCopyOfEachCurrentTransform) {
   ASSERT_EQ(transformer.ViewStack().size(), 1u);
   ASSERT_EQ(transformer.ProjectionStack().size(), 1u);
   const auto* view_top = dynamic_cast<const Allegro5TransformBase*>(transformer.ViewStack().back().Base());
-  const auto* projection_top =
-      dynamic_cast<const Allegro5TransformBase*>(transformer.ProjectionStack().back().Base());
+  const auto* projection_top = dynamic_cast<const Allegro5TransformBase*>(transformer.ProjectionStack().back().Base());
   ASSERT_NE(view_top, nullptr);
   ASSERT_NE(projection_top, nullptr);
   EXPECT_TRUE(SameMatrix(view_top->a5transform, view));
