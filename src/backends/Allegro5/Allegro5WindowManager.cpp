@@ -263,7 +263,8 @@ void Allegro5WindowManager::RemoveDisplay(ALLEGRO_DISPLAY* display) {
 }
 
 KavelGraphicsContext* Allegro5WindowManager::GetAssociatedContext(ALLEGRO_DISPLAY* display) {
-  ManagerLock lock(manager_mutex, "KavelGraphicsContext* Allegro5WindowManager::GetAssociatedContext(ALLEGRO_DISPLAY*)");
+  ManagerLock lock(manager_mutex,
+                   "KavelGraphicsContext* Allegro5WindowManager::GetAssociatedContext(ALLEGRO_DISPLAY*)");
   auto entry = display_map.find(display);
   if (entry != display_map.end()) return entry->second;
   KavelWarn() << StringPrintF("Failed to retrieve window for ALLEGRO_DISPLAY* %p.\n", static_cast<void*>(display))
@@ -349,8 +350,7 @@ bool Allegro5WindowManager::HandleManagerEvent(const ALLEGRO_EVENT& e, KavelThre
   }
   KavelInfo() << "KAVEL_EVENT_WM_CLOSE_WINDOW received by A5WindowManagerProcess" << std::endl;
   ALLEGRO_DISPLAY* display = reinterpret_cast<ALLEGRO_DISPLAY*>(e.user.data2);
-  KavelInfo() << StringPrintF("A5WindowManagerProcess : Closing display %p", static_cast<void*>(display))
-              << std::endl;
+  KavelInfo() << StringPrintF("A5WindowManagerProcess : Closing display %p", static_cast<void*>(display)) << std::endl;
   // Unregistering also drops the display's events still waiting in the queue.
   if (display) al_unregister_event_source(manager_queue, al_get_display_event_source(display));
   EmitUserEvent(&response_source, KAVEL_EVENT_WM_CLOSE_ACK, e.user.data1, 0);

@@ -51,8 +51,8 @@ inline KavelSystem* MakeA5WindowTestSystem() {
 // system; once per process.
 inline void StartAllegroWindows(bool with_system = true) {
   RequireDisplay();
-  static const bool started = al_init() && al_init_image_addon() && al_init_font_addon() && al_init_ttf_addon() &&
-                              al_init_primitives_addon();
+  static const bool started =
+      al_init() && al_init_image_addon() && al_init_font_addon() && al_init_ttf_addon() && al_init_primitives_addon();
   ASSERT_TRUE(started) << "Allegro or one of its addons failed to start";
   static bool registered = false;
   if (with_system && !registered) {

@@ -158,11 +158,7 @@ TEST_F(Allegro5WindowManagerTest, ClosingAWindowRunsTheHandshakeInOrder) {
                                "A5WindowManagerProcess : Closing display ",
                                "SignalClose acknowledged for window ",
                                "Allegro5WindowManager::RemoveDisplay - removing ALLEGRO_DISPLAY* "};
-  const std::string expected[] = {full_name,
-                                  KavelEventName(KAVEL_EVENT_WM_CLOSE_WINDOW),
-                                  "",
-                                  display,
-                                  full_name,
+  const std::string expected[] = {full_name,     KavelEventName(KAVEL_EVENT_WM_CLOSE_WINDOW), "", display, full_name,
                                   display + " ."};
   int at = 0;
   for (size_t i = 0; i < 6; ++i) {
