@@ -160,8 +160,12 @@ bool Allegro5WindowManager::Create() {
     throw KavelException("Allegro5WindowManager::Allegro5WindowManager - failed to create the window manager thread.");
   }
   thread->Start();
-  // Ended before Allegro's own exit handler frees the queue the thread waits on.
-  Allegro5Workers::Enlist(this, [this] { EndThread(); });
+  // Ended before Allegro's own exit handler frees the queue the thread waits on, and
+  // its native thread collected, since a manager that lives to the exit is never deleted.
+  Allegro5Workers::Enlist(this, [this] {
+    EndThread();
+    if (manager_thread) manager_thread->Destroy();
+  });
   InstallLookups(this);
   return manager_queue && mutex->Valid() && thread->Running();
 }
@@ -259,7 +263,8 @@ void Allegro5WindowManager::RemoveDisplay(ALLEGRO_DISPLAY* display) {
 }
 
 KavelGraphicsContext* Allegro5WindowManager::GetAssociatedContext(ALLEGRO_DISPLAY* display) {
-  ManagerLock lock(manager_mutex, "KavelGraphicsContext* Allegro5WindowManager::GetAssociatedContext(ALLEGRO_DISPLAY*)");
+  ManagerLock lock(manager_mutex,
+                   "KavelGraphicsContext* Allegro5WindowManager::GetAssociatedContext(ALLEGRO_DISPLAY*)");
   auto entry = display_map.find(display);
   if (entry != display_map.end()) return entry->second;
   KavelWarn() << StringPrintF("Failed to retrieve window for ALLEGRO_DISPLAY* %p.\n", static_cast<void*>(display))
@@ -345,8 +350,7 @@ bool Allegro5WindowManager::HandleManagerEvent(const ALLEGRO_EVENT& e, KavelThre
   }
   KavelInfo() << "KAVEL_EVENT_WM_CLOSE_WINDOW received by A5WindowManagerProcess" << std::endl;
   ALLEGRO_DISPLAY* display = reinterpret_cast<ALLEGRO_DISPLAY*>(e.user.data2);
-  KavelInfo() << StringPrintF("A5WindowManagerProcess : Closing display %p", static_cast<void*>(display))
-              << std::endl;
+  KavelInfo() << StringPrintF("A5WindowManagerProcess : Closing display %p", static_cast<void*>(display)) << std::endl;
   // Unregistering also drops the display's events still waiting in the queue.
   if (display) al_unregister_event_source(manager_queue, al_get_display_event_source(display));
   EmitUserEvent(&response_source, KAVEL_EVENT_WM_CLOSE_ACK, e.user.data1, 0);

@@ -81,41 +81,50 @@ TEST_F(Allegro5DrawingTest, ShapesLandOnThePixelsTheirMappingNames) {
   };
   const Case cases[] = {
       // (0, 0)-(9, 0) becomes (0.5, 0.5)-(9.5, 0.5): row 0 only.
-      {"int line on pixel centres", [](Allegro5GraphicsContext& w) { w.DrawLine(0, 0, 9, 0, kWhite); },
+      {"int line on pixel centres",
+       [](Allegro5GraphicsContext& w) { w.DrawLine(0, 0, 9, 0, kWhite); },
        {{1, 0}, {5, 0}, {8, 0}},
        {{5, 1}, {11, 0}}},
       // The outline runs from (10.5, 20.5) to (14, 23): the far corner has no half-pixel offset.
-      {"int rectangle outline", [](Allegro5GraphicsContext& w) { w.DrawRectangle(10, 20, 5, 4, 1, kWhite); },
+      {"int rectangle outline",
+       [](Allegro5GraphicsContext& w) { w.DrawRectangle(10, 20, 5, 4, 1, kWhite); },
        {{12, 20}, {10, 21}},
        {{12, 21}, {16, 22}, {12, 25}}},
       // Fills (10, 20) to (15, 24): the pixels 10-14 and 20-23.
-      {"int filled rectangle", [](Allegro5GraphicsContext& w) { w.DrawFilledRectangle(10, 20, 5, 4, kWhite); },
+      {"int filled rectangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledRectangle(10, 20, 5, 4, kWhite); },
        {{10, 20}, {14, 23}, {12, 22}},
        {{9, 20}, {15, 23}, {14, 24}, {10, 19}}},
       {"float filled rectangle",
        [](Allegro5GraphicsContext& w) { w.DrawFilledRectangle(10.0f, 20.0f, 5.0f, 4.0f, kWhite); },
        {{10, 20}, {14, 23}},
        {{15, 23}, {14, 24}}},
-      {"int filled circle on the pixel centre", [](Allegro5GraphicsContext& w) { w.DrawFilledCircle(30, 30, 5, kWhite); },
+      {"int filled circle on the pixel centre",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledCircle(30, 30, 5, kWhite); },
        {{30, 30}, {26, 30}, {34, 30}},
        {{36, 30}, {24, 30}, {30, 37}}},
-      {"int circle with a negative radius", [](Allegro5GraphicsContext& w) { w.DrawCircle(30, 30, -1, 3, kWhite); },
+      {"int circle with a negative radius",
+       [](Allegro5GraphicsContext& w) { w.DrawCircle(30, 30, -1, 3, kWhite); },
        {},
        {{30, 30}, {29, 30}, {31, 31}}},
       {"int filled circle with a negative radius",
        [](Allegro5GraphicsContext& w) { w.DrawFilledCircle(30, 30, -3, kWhite); },
        {},
        {{30, 30}, {28, 30}}},
-      {"int ellipse with a negative radius", [](Allegro5GraphicsContext& w) { w.DrawEllipse(30, 30, 5, -1, 1, kWhite); },
+      {"int ellipse with a negative radius",
+       [](Allegro5GraphicsContext& w) { w.DrawEllipse(30, 30, 5, -1, 1, kWhite); },
        {},
        {{35, 30}, {25, 30}}},
-      {"int filled ellipse", [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30, 30, 10, 3, kWhite); },
+      {"int filled ellipse",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30, 30, 10, 3, kWhite); },
        {{30, 30}, {38, 30}, {30, 32}},
        {{30, 35}, {42, 30}}},
-      {"float filled ellipse", [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30.0f, 30.0f, 3.0f, 10.0f, kWhite); },
+      {"float filled ellipse",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30.0f, 30.0f, 3.0f, 10.0f, kWhite); },
        {{30, 30}, {30, 38}},
        {{35, 30}, {30, 42}}},
-      {"int filled triangle", [](Allegro5GraphicsContext& w) { w.DrawFilledTriangle(0, 0, 20, 0, 0, 20, kWhite); },
+      {"int filled triangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledTriangle(0, 0, 20, 0, 0, 20, kWhite); },
        {{2, 2}, {15, 1}, {1, 15}},
        {{15, 15}, {30, 2}}},
       {"int filled rounded rectangle",
@@ -232,8 +241,7 @@ TEST_F(Allegro5DrawingTest, TextIsAlignedByItsMeasuredWidthAndLineHeight) {
   struct Case {
     int halign, valign;
     int x, y;
-  } cases[] = {{1, 0, 40 - w / 2, 40}, {2, 0, 40 - w, 40}, {0, 1, 40, 40 - h / 2}, {0, 2, 40, 40 - h},
-               {7, 9, 40, 40}};
+  } cases[] = {{1, 0, 40 - w / 2, 40}, {2, 0, 40 - w, 40}, {0, 1, 40, 40 - h / 2}, {0, 2, 40, 40 - h}, {7, 9, 40, 40}};
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "halign " << c.halign << " valign " << c.valign);
     window.Clear(kClear);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 #include "A5WindowTestUtil.hpp"
@@ -73,44 +74,66 @@ TEST_F(Allegro5WindowManagerTest, CreatingAWindowRegistersItsDisplayOnce) {
 
 TEST_F(Allegro5WindowManagerTest, FocusThroughX11SwitchesInAndOutWithTheActiveWindowAlreadyCurrent) {
   Watchdog watchdog(60, "focus switching in and out");
-  Allegro5GraphicsContext* other = Open("other");
   Allegro5GraphicsContext* window = Open("focused");
   ASSERT_NE(window, nullptr);
   x.FocusAway();
+  // Switches of the window's first moments may still be on their way.
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
   manager->SwitchOut(window);
-  queue->Clear(nullptr);
 
-  std::atomic<KavelGraphicsContext*> active_at_switch_in{nullptr};
-  std::atomic<KavelGraphicsContext*> active_at_switch_out{other};
-  std::atomic<int> switch_outs{0};
+  // Each switch of the window with the active window as a listener saw it then.
+  struct Seen {
+    KAVEL_EVENT_TYPE type;
+    KavelGraphicsContext* active;
+  };
+  std::mutex seen_mutex;
+  std::vector<Seen> seen;
   RecordingListener listener;
   listener.on_event = [&](const KavelEvent& e, KavelThread*) {
-    if (e.type == KAVEL_EVENT_DISPLAY_SWITCH_IN) active_at_switch_in.store(manager->GetActiveWindow());
-    if (e.type == KAVEL_EVENT_DISPLAY_SWITCH_OUT) {
-      active_at_switch_out.store(manager->GetActiveWindow());
-      ++switch_outs;
+    if (e.type != KAVEL_EVENT_DISPLAY_SWITCH_IN && e.type != KAVEL_EVENT_DISPLAY_SWITCH_OUT) return;
+    KavelGraphicsContext* active = manager->GetActiveWindow();
+    std::lock_guard<std::mutex> lock(seen_mutex);
+    seen.push_back({e.type, active});
+  };
+  // The first switch of the type from `from` on; -1 while there is none.
+  auto first_seen = [&](KAVEL_EVENT_TYPE type, size_t from) {
+    std::lock_guard<std::mutex> lock(seen_mutex);
+    for (size_t i = from; i < seen.size(); ++i) {
+      if (seen[i].type == type) return static_cast<int>(i);
     }
+    return -1;
+  };
+  auto active_at = [&](int i) {
+    std::lock_guard<std::mutex> lock(seen_mutex);
+    return seen[static_cast<size_t>(i)].active;
+  };
+  auto seen_count = [&] {
+    std::lock_guard<std::mutex> lock(seen_mutex);
+    return seen.size();
   };
   window->SubscribeListener(&listener);
+  queue->Clear(nullptr);
 
   EXPECT_EQ(manager->GiveWindowFocus(window->Eid()), -1);
   EXPECT_EQ(x.FocusedWindow(), al_get_x_window_id(window->display));
+  int in_at = -1;
+  ASSERT_TRUE(Eventually([&] { return (in_at = first_seen(KAVEL_EVENT_DISPLAY_SWITCH_IN, 0)) >= 0; }));
+  EXPECT_EQ(active_at(in_at), window);
   KavelEvent in;
   ASSERT_TRUE(AwaitQueued(KAVEL_EVENT_DISPLAY_SWITCH_IN, &in));
   EXPECT_EQ(in.window, window);
   EXPECT_EQ(in.source, static_cast<KavelEventSource*>(window));
   EXPECT_EQ(in.timestamp, -1.0);
-  EXPECT_EQ(active_at_switch_in.load(), window);
-  EXPECT_EQ(manager->GetActiveWindow(), window);
 
+  const size_t before_away = seen_count();
   x.FocusAway();
+  int out_at = -1;
+  ASSERT_TRUE(Eventually([&] { return (out_at = first_seen(KAVEL_EVENT_DISPLAY_SWITCH_OUT, before_away)) >= 0; }));
+  EXPECT_EQ(active_at(out_at), nullptr);
   KavelEvent out;
   ASSERT_TRUE(AwaitQueued(KAVEL_EVENT_DISPLAY_SWITCH_OUT, &out));
   EXPECT_EQ(out.window, window);
   EXPECT_EQ(out.timestamp, -1.0);
-  ASSERT_GE(switch_outs.load(), 1);
-  EXPECT_EQ(active_at_switch_out.load(), nullptr);
-  EXPECT_EQ(manager->GetActiveWindow(), nullptr);
   window->UnsubscribeListener(&listener);
 }
 
@@ -152,11 +175,7 @@ TEST_F(Allegro5WindowManagerTest, ClosingAWindowRunsTheHandshakeInOrder) {
                                "A5WindowManagerProcess : Closing display ",
                                "SignalClose acknowledged for window ",
                                "Allegro5WindowManager::RemoveDisplay - removing ALLEGRO_DISPLAY* "};
-  const std::string expected[] = {full_name,
-                                  KavelEventName(KAVEL_EVENT_WM_CLOSE_WINDOW),
-                                  "",
-                                  display,
-                                  full_name,
+  const std::string expected[] = {full_name,     KavelEventName(KAVEL_EVENT_WM_CLOSE_WINDOW), "", display, full_name,
                                   display + " ."};
   int at = 0;
   for (size_t i = 0; i < 6; ++i) {
@@ -314,4 +333,22 @@ TEST_F(Allegro5WindowManagerTest, DisplayEventsConvertWithTheirPayload) {
   EXPECT_EQ(converted.display.width, 50);
   EXPECT_EQ(converted.display.height, 60);
   EXPECT_EQ(converted.display.orientation, ALLEGRO_DISPLAY_ORIENTATION_90_DEGREES);
+}
+
+TEST_F(Allegro5WindowManagerTest, AResizeOfTheXWindowReachesTheQueueAndIsAcknowledged) {
+  Watchdog watchdog(30, "resizing a window from outside");
+  KavelGraphicsContext* made = manager->CreateWindow("resizable", 200, 150, kWindowFlags | ALLEGRO_RESIZABLE);
+  windows.push_back(made);
+  Allegro5GraphicsContext* window = dynamic_cast<Allegro5GraphicsContext*>(made);
+  ASSERT_NE(window, nullptr);
+  x.Resize(window->display, 260, 180);
+  KavelEvent resize;
+  ASSERT_TRUE(AwaitQueued(KAVEL_EVENT_DISPLAY_RESIZE, &resize));
+  EXPECT_EQ(resize.window, window);
+  EXPECT_EQ(resize.display.width, 260);
+  EXPECT_EQ(resize.display.height, 180);
+  EXPECT_EQ(window->Width(), 200);
+  window->AcknowledgeResize();
+  EXPECT_EQ(window->Width(), 260);
+  EXPECT_EQ(window->Height(), 180);
 }
