@@ -1,6 +1,7 @@
 #ifndef KAVEL_ALLEGRO5_INPUT_HANDLER_HPP
 #define KAVEL_ALLEGRO5_INPUT_HANDLER_HPP
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -20,8 +21,8 @@ class JoystickData;
 // device handler set them) to its own listeners, above all the system queue. The
 // input state is not touched here: the system updates it as it takes the events.
 //
-// Its own thread "A5 Input Thread" is the handler's mailbox; in this system it only
-// ever receives the command that ends it.
+// Its own thread "A5 Input Thread" is the handler's mailbox, and it carries the
+// keyboard's events to the keyboard handler (see RegisterKeyboardInput).
 class Allegro5InputHandler : public KavelInputHandler {
  public:
   explicit Allegro5InputHandler(std::string object_name);
@@ -55,6 +56,7 @@ class Allegro5InputHandler : public KavelInputHandler {
   Allegro5Thread* InputThread() { return &input_thread; }
   // The mailbox of the input thread.
   ALLEGRO_EVENT_SOURCE* InputSource() { return input_source.ControlSource(); }
+  ALLEGRO_EVENT_QUEUE* InputQueue() const { return input_queue; }
 
   // The end command of the input thread: a command of the mailbox type whose first
   // data word is -1.
@@ -66,9 +68,14 @@ class Allegro5InputHandler : public KavelInputHandler {
   // The device handler an event of this type goes to, or null.
   Allegro5EventHandler* RouteOf(int type);
   void EndInputThread();
+  // A keyboard event taken by the input thread goes on as if the keyboard handler's
+  // own thread had converted it.
+  void PassKeyboardEvent(const ALLEGRO_EVENT& native, KavelThread* thread);
 
   Allegro5Mailbox input_source;
   ALLEGRO_EVENT_QUEUE* input_queue;
+  // The keyboard's event source once registered with the input queue.
+  std::atomic<ALLEGRO_EVENT_SOURCE*> keyboard_source;
   Allegro5Thread input_thread;
   Allegro5EventHandler keyboard_handler;
   Allegro5EventHandler joystick_handler;

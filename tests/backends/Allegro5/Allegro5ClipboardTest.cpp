@@ -152,7 +152,9 @@ TEST_F(Allegro5ClipboardTest, TextGoesToTheSystemClipboardAndComesBackFromOtherP
   ASSERT_TRUE(other.Valid());
 
   // Nobody owns the clipboard on a fresh X server.
-  if (!other.Owned()) EXPECT_EQ(clipboard->GetClipboardString(), "");
+  if (!other.Owned()) {
+    EXPECT_EQ(clipboard->GetClipboardString(), "");
+  }
 
   clipboard->CopyToClipboard("copied by Kavel");
   EXPECT_EQ(clipboard->GetClipboardString(), "copied by Kavel");

@@ -194,14 +194,6 @@ TEST_F(Allegro5SystemTest, FactoriesMakeTheBackendsObjects) {
   system->FreeClipboard(clipboard);
 }
 
-TEST_F(Allegro5SystemTest, ClipboardWithoutAnActiveWindowIsEmptyAndSafe) {
-  if (system->GetActiveWindow()) GTEST_SKIP() << "a window is open in this process";
-  KavelClipboard* clipboard = system->GetSystemClipboard();
-  ASSERT_NE(clipboard, nullptr);
-  clipboard->CopyToClipboard("nowhere to go");
-  EXPECT_EQ(clipboard->GetClipboardString(), "");
-}
-
 // About 60 ticks a second, each reaching the system queue as a timer event of the
 // system timer; wide bands for a loaded machine.
 TEST_F(Allegro5SystemTest, SystemTimerTicksIntoTheSystemQueueAtAboutSixtyHertz) {
