@@ -93,6 +93,7 @@ inline ALLEGRO_DISPLAY* TestDisplay() {
 struct Pixel {
   int r, g, b, a;
   bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+  bool operator!=(const Pixel& o) const { return !(*this == o); }
 };
 inline std::ostream& operator<<(std::ostream& os, const Pixel& p) {
   return os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";
