@@ -82,7 +82,8 @@ class AllegroDrawingWindow : public RecordingGraphicsContext {
 inline ALLEGRO_DISPLAY* TestDisplay() {
   static ALLEGRO_DISPLAY* display = [] {
     RequireDisplay();
-    if (!al_init() || !al_init_image_addon() || !al_init_primitives_addon()) return static_cast<ALLEGRO_DISPLAY*>(nullptr);
+    if (!al_init() || !al_init_image_addon() || !al_init_primitives_addon())
+      return static_cast<ALLEGRO_DISPLAY*>(nullptr);
     al_set_new_display_flags(ALLEGRO_OPENGL);
     return al_create_display(64, 64);
   }();

@@ -299,7 +299,8 @@ TEST_F(CityTest, FailuresThrowWithTheirTexts) {
   } cases[] = {
       {"missing file", [] { return std::string("Data/NoSuchCity.bmp"); },
        "Failed to load city (Data/NoSuchCity.bmp).\n"},
-      {"not an image", [] {
+      {"not an image",
+       [] {
          FILE* f = std::fopen("garbage.bmp", "wb");
          std::fputs("not a bitmap at all", f);
          std::fclose(f);
@@ -307,7 +308,8 @@ TEST_F(CityTest, FailuresThrowWithTheirTexts) {
        },
        "Failed to load city (garbage.bmp).\n"},
       // 4096 by 1 scales to 1024 by 0: nothing to stand.
-      {"scales to nothing", [] { return WriteCity("sliver.bmp", 4096, 1, [](int, int) { return al_map_rgb(1, 2, 3); }); },
+      {"scales to nothing",
+       [] { return WriteCity("sliver.bmp", 4096, 1, [](int, int) { return al_map_rgb(1, 2, 3); }); },
        "Failed to allocate working copy.\n"},
   };
   for (const Case& c : cases) {

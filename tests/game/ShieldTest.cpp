@@ -84,10 +84,10 @@ TEST(ShieldTest, ColourAndThicknessFollowTheStrength) {
     double thickness;
     float r, g, b;
   } expectations[] = {
-      {0.0, 100.0, 1.0f, 1.0f, 1.0f},        // lightness 1: white
-      {0.5, 50.0, 0.5f, 1.0f, 1.0f},         // hue 180, lightness 0.75: light cyan
-      {0.75, 25.0, 0.625f, 1.0f, 0.25f},     // hue 90, lightness 0.625: light yellow-green
-      {0.999, 0.1, 1.0f, 0.007f, 0.001f},    // hue 0.36, lightness 0.5005: red
+      {0.0, 100.0, 1.0f, 1.0f, 1.0f},      // lightness 1: white
+      {0.5, 50.0, 0.5f, 1.0f, 1.0f},       // hue 180, lightness 0.75: light cyan
+      {0.75, 25.0, 0.625f, 1.0f, 0.25f},   // hue 90, lightness 0.625: light yellow-green
+      {0.999, 0.1, 1.0f, 0.007f, 0.001f},  // hue 0.36, lightness 0.5005: red
   };
   for (const Expect& e : expectations) {
     SCOPED_TRACE(e.damage_fraction);
@@ -118,7 +118,7 @@ TEST(ShieldTest, ContainsPointsBetweenTheEdgesWithinTheAngles) {
     double d;
     bool inside;
   } radial[] = {
-      {"under the inner edge", r - 1.0, false}, {"at the inner edge", r, true},   {"in the band", r + 50.0, true},
+      {"under the inner edge", r - 1.0, false}, {"at the inner edge", r, true},  {"in the band", r + 50.0, true},
       {"at the outer edge", r + 100.0, true},   {"beyond it", r + 100.5, false},
   };
   for (const Case& c : radial) EXPECT_EQ(ContainsAbove(s, c.d), c.inside) << c.what;
