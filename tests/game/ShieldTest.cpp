@@ -170,17 +170,15 @@ TEST(ShieldTest, AShieldNeverSetUpHasNumbersNotNaN) {
 
 // Draws into a video bitmap over an OpenGL display, as the game draws into the back
 // buffer, and reads the band back.
-class ShieldDrawingTest : public ::testing::Test {
+class ShieldDrawingTest : public AllegroDisplayTest {
  protected:
   void SetUp() override {
-    display = TestDisplay();
-    ASSERT_NE(display, nullptr) << "Allegro, its addons or an OpenGL display did not start";
-    al_set_new_bitmap_flags(ALLEGRO_VIDEO_BITMAP);
+    AllegroDisplayTest::SetUp();
+    if (HasFatalFailure()) return;
     target = al_create_bitmap(1024, 400);
     ASSERT_NE(target, nullptr);
     al_set_target_bitmap(target);
     al_clear_to_color(al_map_rgba(0, 0, 0, 255));
-    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
     // Top row at 300: the band's middle runs from y 45.76 (outer) to 145.76 (inner).
     shield = CityShield(300);
   }
@@ -197,7 +195,6 @@ class ShieldDrawingTest : public ::testing::Test {
     return PixelAt(target, static_cast<int>(x), static_cast<int>(y));
   }
 
-  ALLEGRO_DISPLAY* display = nullptr;
   ALLEGRO_BITMAP* target = nullptr;
   Shield shield;
 };
