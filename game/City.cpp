@@ -103,8 +103,8 @@ void City::Reset() {
 
 void City::EraseCircle(KavelGraphicsContext* context, int ex, int ey, int r) {
   if (!context) return;
-  context->DrawFilledCircle(static_cast<float>(ex - x + 0.5), static_cast<float>(ey - y + 0.5),
-                            static_cast<float>(r), TransparentBlack());
+  context->DrawFilledCircle(static_cast<float>(ex - x + 0.5), static_cast<float>(ey - y + 0.5), static_cast<float>(r),
+                            TransparentBlack());
 }
 
 void City::DamageShield(double area) { shield.Damage(area); }

@@ -46,8 +46,8 @@ void Shield::Setup(double x1, double y1, double x2, double y2, double sag, doubl
   full_outer_radius = inner_radius + depth;
   outer_radius = full_outer_radius;
   const double covered = sweep >= kPi ? std::fabs(sweep - 2.0 * kPi) : std::fabs(sweep);
-  full_strength = (kPi * full_outer_radius * full_outer_radius - kPi * inner_radius * inner_radius) * covered /
-                  (2.0 * kPi);
+  full_strength =
+      (kPi * full_outer_radius * full_outer_radius - kPi * inner_radius * inner_radius) * covered / (2.0 * kPi);
   strength = full_strength;
   UpdateColor();
 }

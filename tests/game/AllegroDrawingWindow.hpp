@@ -77,22 +77,38 @@ class AllegroDrawingWindow : public RecordingGraphicsContext {
   std::vector<Blender> blenders;
 };
 
-// Allegro with its image and primitives addons and one OpenGL display for the whole
-// test process, started on first use.
-inline ALLEGRO_DISPLAY* TestDisplay() {
-  static ALLEGRO_DISPLAY* display = [] {
+// Allegro with its image and primitives addons, started once per test process, and
+// a plain OpenGL display for the tests of one suite, destroyed when the suite ends
+// (a display left to the exit leaves the GL driver's state behind).
+class AllegroDisplayTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
     RequireDisplay();
-    if (!al_init() || !al_init_image_addon() || !al_init_primitives_addon()) return static_cast<ALLEGRO_DISPLAY*>(nullptr);
+    static const bool started = al_init() && al_init_image_addon() && al_init_primitives_addon();
+    ASSERT_TRUE(started) << "Allegro or one of its addons did not start";
     al_set_new_display_flags(ALLEGRO_OPENGL);
-    return al_create_display(64, 64);
-  }();
-  return display;
-}
+    display = al_create_display(64, 64);
+    ASSERT_NE(display, nullptr) << "al_create_display failed under DISPLAY=" << std::getenv("DISPLAY");
+  }
+  static void TearDownTestSuite() {
+    if (display) al_destroy_display(display);
+    display = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(display, nullptr);
+    al_set_target_backbuffer(display);
+    al_set_new_bitmap_flags(ALLEGRO_VIDEO_BITMAP);
+    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+  }
+
+  static inline ALLEGRO_DISPLAY* display = nullptr;
+};
 
 // Reads one pixel as four 8-bit channels.
 struct Pixel {
   int r, g, b, a;
   bool operator==(const Pixel& o) const { return r == o.r && g == o.g && b == o.b && a == o.a; }
+  bool operator!=(const Pixel& o) const { return !(*this == o); }
 };
 inline std::ostream& operator<<(std::ostream& os, const Pixel& p) {
   return os << "(" << p.r << ", " << p.g << ", " << p.b << ", " << p.a << ")";

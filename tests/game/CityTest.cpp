@@ -16,7 +16,8 @@
 
 namespace {
 
-const ALLEGRO_COLOR kMagenta = al_map_rgb(255, 0, 255);
+// Not a constant: Allegro fills its channel tables only when it starts.
+ALLEGRO_COLOR Magenta() { return al_map_rgb(255, 0, 255); }
 
 // Writes a bitmap whose pixel colours come from a function of the pixel, and returns
 // its path.
@@ -42,15 +43,13 @@ std::string WriteCity(const std::string& path, int w, int h, const std::function
 }
 
 // Left half a brick colour, right half magenta.
-ALLEGRO_COLOR HalfMagenta(int x, int, int w) { return x < w / 2 ? al_map_rgb(150, 60, 30) : kMagenta; }
+ALLEGRO_COLOR HalfMagenta(int x, int, int w) { return x < w / 2 ? al_map_rgb(150, 60, 30) : Magenta(); }
 
-class CityTest : public ::testing::Test {
+class CityTest : public AllegroDisplayTest {
  protected:
   void SetUp() override {
-    display = TestDisplay();
-    ASSERT_NE(display, nullptr) << "Allegro, its addons or an OpenGL display did not start";
-    al_set_target_backbuffer(display);
-    al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
+    AllegroDisplayTest::SetUp();
+    if (HasFatalFailure()) return;
     window = new AllegroDrawingWindow(display);
     game_window = window;
     screen_width = 1024;
@@ -75,7 +74,6 @@ class CityTest : public ::testing::Test {
     window->PopDrawingTarget();
   }
 
-  ALLEGRO_DISPLAY* display = nullptr;
   AllegroDrawingWindow* window = nullptr;
 };
 
@@ -130,9 +128,13 @@ TEST_F(CityTest, NamesItsImagesAfterThePathAndLeavesTheWindowTargetAsItWas) {
 
 TEST_F(CityTest, MagentaBecomesTransparentBlackAndOtherPixelsKeepTheirColour) {
   const std::string path = WriteCity("dots.bmp", 512, 20, [](int x, int y) {
-    if ((x + y) % 3 == 0) return kMagenta;
+    if ((x + y) % 3 == 0) return Magenta();
     return x < 256 ? al_map_rgb(10, 200, 30) : al_map_rgb(255, 0, 254);
   });
+  ALLEGRO_BITMAP* written = al_load_bitmap(path.c_str());
+  ASSERT_NE(written, nullptr);
+  EXPECT_EQ(PixelAt(written, 0, 0), (Pixel{255, 0, 255, 255})) << "the file holds magenta";
+  al_destroy_bitmap(written);
   City city("Dots", path, 1024, 768);
   // Doubled: source pixel (sx, sy) covers (2 sx .. 2 sx + 1, 2 sy .. 2 sy + 1).
   struct Probe {
@@ -299,7 +301,8 @@ TEST_F(CityTest, FailuresThrowWithTheirTexts) {
   } cases[] = {
       {"missing file", [] { return std::string("Data/NoSuchCity.bmp"); },
        "Failed to load city (Data/NoSuchCity.bmp).\n"},
-      {"not an image", [] {
+      {"not an image",
+       [] {
          FILE* f = std::fopen("garbage.bmp", "wb");
          std::fputs("not a bitmap at all", f);
          std::fclose(f);
@@ -307,7 +310,8 @@ TEST_F(CityTest, FailuresThrowWithTheirTexts) {
        },
        "Failed to load city (garbage.bmp).\n"},
       // 4096 by 1 scales to 1024 by 0: nothing to stand.
-      {"scales to nothing", [] { return WriteCity("sliver.bmp", 4096, 1, [](int, int) { return al_map_rgb(1, 2, 3); }); },
+      {"scales to nothing",
+       [] { return WriteCity("sliver.bmp", 4096, 1, [](int, int) { return al_map_rgb(1, 2, 3); }); },
        "Failed to allocate working copy.\n"},
   };
   for (const Case& c : cases) {
