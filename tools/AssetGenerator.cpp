@@ -492,6 +492,8 @@ bool Render(const std::string& path, int w, int h, Painter paint) {
   return saved;
 }
 
+// The game resolves these paths from its working directory, the repository root, so
+// they name Data/ whatever folder the generator writes to.
 bool WriteCitiesFile(const std::string& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << "Chicago,Data/Cities/Chicago.bmp\n"
