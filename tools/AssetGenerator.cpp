@@ -256,8 +256,7 @@ void DrawNewYork(ALLEGRO_BITMAP* bmp) {
 
   // The art-deco tower in limestone: setbacks, a mast and a needle.
   const Rgb limestone{190, 178, 150};
-  SteppedTower(bmp, rng, 560, {{96, 196}, {72, 160}, {52, 72}, {40, 60}, {30, 52}, {20, 44}}, limestone,
-               kOfficeGrid);
+  SteppedTower(bmp, rng, 560, {{96, 196}, {72, 160}, {52, 72}, {40, 60}, {30, 52}, {20, 44}}, limestone, kOfficeGrid);
   Rect(555, 32, 565, 44, limestone);
   Rect(557, 24, 563, 32, Rgb{210, 200, 175});
   Mast(559, 2, 4, 24, Rgb{230, 230, 230});
@@ -298,7 +297,7 @@ void DrawNewYork(ALLEGRO_BITMAP* bmp) {
   // A suspension bridge over the river at the left edge: a stone tower with two
   // gothic arches, the main cable hanging from it, and the hangers.
   const Rgb deck{150, 140, 124}, tower{160, 128, 104}, cable{200, 196, 180};
-  Rect(0, 0, 132, 219, kMagenta);  // open sky over the river
+  Rect(0, 0, 132, 219, kMagenta);               // open sky over the river
   Rect(0, 219, 132, kGround, Rgb{30, 44, 80});  // the river
   Rect(0, 214, 132, 219, deck);
   Rect(52, 150, 76, kGround, tower);
@@ -369,7 +368,8 @@ void DrawHouston(ALLEGRO_BITMAP* bmp) {
   // Palm trees at street level.
   for (int x = 30; x < kCityWidth; x += 137) {
     Rect(x, 226, x + 2, kGround, Rgb{110, 80, 50});
-    for (int k = -2; k <= 2; ++k) Tri(x + 1, 226, x + 1 + 6 * k, 230 - (k * k), x + 1 + 5 * k, 228 - (k * k), Rgb{40, 130, 60});
+    for (int k = -2; k <= 2; ++k)
+      Tri(x + 1, 226, x + 1 + 6 * k, 230 - (k * k), x + 1 + 5 * k, 228 - (k * k), Rgb{40, 130, 60});
   }
   Street();
 }
@@ -492,6 +492,8 @@ bool Render(const std::string& path, int w, int h, Painter paint) {
   return saved;
 }
 
+// The game resolves these paths from its working directory, the repository root, so
+// they name Data/ whatever folder the generator writes to.
 bool WriteCitiesFile(const std::string& path) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out << "Chicago,Data/Cities/Chicago.bmp\n"

@@ -29,7 +29,7 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const kDataFiles[] = {
-    "Cities.txt",           "Cities/Chicago.bmp",    "Cities/NewYork.bmp",    "Cities/Houston.bmp",
+    "Cities.txt",           "Cities/Chicago.bmp",   "Cities/NewYork.bmp",   "Cities/Houston.bmp",
     "Images/CloudySky.png", "Images/OkPointer.bmp", "Images/NoPointer.bmp",
 };
 
