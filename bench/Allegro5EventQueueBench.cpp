@@ -42,7 +42,9 @@ void StartAllegro() {
   }
 }
 
-int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0.0;
@@ -139,8 +141,7 @@ struct KavelChannel {
   // A wait may return empty-handed after a wake-up meant for an event already
   // taken; only an event counts.
   void Wait() {
-    while (handler.WaitForEvent(nullptr).type == KAVEL_EVENT_NONE) {
-    }
+    while (handler.WaitForEvent(nullptr).type == KAVEL_EVENT_NONE) {}
   }
 };
 
