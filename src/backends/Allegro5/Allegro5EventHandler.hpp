@@ -1,0 +1,53 @@
+#ifndef KAVEL_ALLEGRO5_EVENT_HANDLER_HPP
+#define KAVEL_ALLEGRO5_EVENT_HANDLER_HPP
+
+#include <atomic>
+#include <string>
+
+#include <allegro5/allegro.h>
+
+#include "Allegro5Mailbox.hpp"
+#include "KavelEventHandler.hpp"
+
+class Allegro5Thread;
+
+// The backend's event queue. Its event thread waits on an Allegro queue that hears
+// the handler's control source and whatever native sources are registered with it,
+// converts each native event and delivers it to the handler as a source would, on
+// the event thread. The thread ends only through the mailbox: a stop request alone
+// is logged and ignored.
+class Allegro5EventHandler : public KavelEventHandler {
+ public:
+  Allegro5EventHandler(std::string object_name, bool delay_emit);
+  ~Allegro5EventHandler() override;
+
+  bool Create() override;
+  void Destroy() override;
+  bool Valid() override;
+  // The core's delivery, refused once Destroy has begun: a producer that took this
+  // handler from a source's list just before the link was cut must not reach the
+  // mutex and condition variable that Destroy frees, so Destroy waits for the
+  // deliveries under way to leave first.
+  void RespondToEvent(KavelEvent event, KavelThread* thread) override;
+  bool Running();
+
+  // The queue the event thread waits on, for native sources (the input devices).
+  ALLEGRO_EVENT_QUEUE* EventQueue() const { return event_queue; }
+  bool RegisterNativeSource(ALLEGRO_EVENT_SOURCE* source);
+  void UnregisterNativeSource(ALLEGRO_EVENT_SOURCE* source);
+  ALLEGRO_EVENT_SOURCE* ControlSource() { return mailbox.ControlSource(); }
+  Allegro5Thread* EventThread() const { return event_thread; }
+
+ private:
+  static intptr_t Allegro5EventThreadProcess(KavelThread* thread, void* data);
+  // Sends the end command and collects the thread, when it runs.
+  void EndEventThread();
+
+  ALLEGRO_EVENT_QUEUE* event_queue;
+  Allegro5Mailbox mailbox;
+  Allegro5Thread* event_thread;
+  std::atomic<bool> accepting;
+  std::atomic<int> deliveries;
+};
+
+#endif

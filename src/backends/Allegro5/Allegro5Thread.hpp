@@ -1,0 +1,59 @@
+#ifndef KAVEL_ALLEGRO5_THREAD_HPP
+#define KAVEL_ALLEGRO5_THREAD_HPP
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+#include <allegro5/allegro.h>
+
+#include "KavelThread.hpp"
+
+// A worker over an Allegro thread. The body reports the end of the process as a
+// user event on the thread's own finish source, whose first data word is the
+// process's result; FinishThread waits for that event.
+//
+// A native thread runs its process once: Start is for a created thread that has
+// not run yet, and Create makes a fresh native thread for another run.
+class Allegro5Thread : public KavelThread {
+ public:
+  explicit Allegro5Thread(std::string object_name);
+  ~Allegro5Thread() override;
+
+  bool Create(KavelThreadProcess process, void* data) override;
+  void Destroy() override;
+  void Start() override;
+  void SignalToStop() override;
+  intptr_t Join() override;
+  // -1 at once when there is no run to collect: no native thread, never started,
+  // or its result already taken. Otherwise blocks until the process has returned.
+  intptr_t FinishThread() override;
+  bool ShouldStop() override;
+  bool Running() override;
+  bool Complete() override;
+  bool Valid() override;
+
+  KavelThreadProcess Process() const { return process; }
+  void* Data() const { return data; }
+  ALLEGRO_THREAD* NativeThread() const { return a5thread; }
+
+ private:
+  static void* A5ThreadWrapperProcess(ALLEGRO_THREAD* native, void* arg);
+
+  ALLEGRO_THREAD* a5thread;
+  void* data;
+  KavelThreadProcess process;
+  std::atomic<bool> running;
+  std::atomic<bool> complete;
+  ALLEGRO_EVENT_SOURCE* finish_source;
+  ALLEGRO_EVENT_QUEUE* finish_queue;
+  // The body runs the process only after Start asked for it: destroying a thread
+  // that was never started must not run its process.
+  std::atomic<bool> start_requested;
+  // Start has been used on this native thread (it can never run again).
+  bool started;
+  // A run whose finish event FinishThread has not taken yet.
+  std::atomic<bool> result_pending;
+};
+
+#endif

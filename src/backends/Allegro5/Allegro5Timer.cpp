@@ -1,0 +1,167 @@
+#include "Allegro5Timer.hpp"
+
+#include <chrono>
+#include <cmath>
+
+#include "Allegro5Thread.hpp"
+#include "Allegro5Workers.hpp"
+#include "KavelEventHandler.hpp"
+#include "KavelLogger.hpp"
+
+namespace {
+
+// How long WaitForTick sleeps before it looks again whether ticks can still come.
+const auto kTickPoll = std::chrono::milliseconds(50);
+
+}  // namespace
+
+Allegro5Timer::Allegro5Timer(std::string object_name)
+    : KavelTimer("Allegro5Timer", std::move(object_name)),
+      a5timer(nullptr),
+      process_queue(nullptr),
+      ethread(nullptr),
+      worker_ticks(0) {}
+
+Allegro5Timer::~Allegro5Timer() { Destroy(); }
+
+bool Allegro5Timer::Create(double period) {
+  Destroy();
+  KavelInfo() << "Allegro5Timer::Create this=" << static_cast<void*>(this) << std::endl;
+  mailbox.Create(true);
+  // Allegro makes no timer or queue before its system is installed, and asserts on
+  // a period that is not positive.
+  const bool allegro_up = al_is_system_installed();
+  if (allegro_up && period > 0.0 && std::isfinite(period)) a5timer = al_create_timer(period);
+  if (allegro_up) process_queue = al_create_event_queue();
+  ethread = new Allegro5Thread("Nemo");
+  if (a5timer && mailbox.HasReplies() && process_queue) {
+    seconds_per_tick.store(period);
+    const uint64_t native_count = static_cast<uint64_t>(al_get_timer_count(a5timer));
+    previous_ticks.store(native_count);
+    current_ticks.store(native_count);
+    al_register_event_source(process_queue, al_get_timer_event_source(a5timer));
+    al_register_event_source(process_queue, mailbox.ControlSource());
+    ethread->Create(&Allegro5Timer::A5TimerProcess, this);
+  }
+  if (ethread->Valid()) {
+    ethread->Start();
+    if (mailbox.Send(kPing, ethread)) {
+      Allegro5Workers::Enlist(this, [this] {
+        Close();
+        if (ethread) ethread->Destroy();
+      });
+      return true;
+    }
+    KavelError() << "Allegro5Timer::Create - the timer's worker did not answer." << std::endl;
+  } else {
+    if (!mailbox.HasReplies())
+      KavelError() << "Allegro5Timer::Create - Could not create an Allegro 5 Timer - Couldn't create timer_queue."
+                   << std::endl;
+    if (!process_queue)
+      KavelError() << "Allegro5Timer::Create - Could not create an Allegro 5 Timer - Couldn't create process_queue."
+                   << std::endl;
+    if (!a5timer)
+      KavelError() << "Allegro5Timer::Create - Could not create an Allegro 5 Timer - Couldn't create an ALLEGRO_TIMER."
+                   << std::endl;
+    KavelError() << "Allegro5Timer::Create - ethread is not valid." << std::endl;
+  }
+  Destroy();
+  return false;
+}
+
+void Allegro5Timer::Destroy() {
+  KavelInfo() << "Allegro5Timer::Destroy this=" << static_cast<void*>(this) << std::endl;
+  KavelEventSource::StopBroadcasting();
+  Close();
+  Allegro5Workers::Discharge(this);
+  // Allegro frees its queues and timers when its system is uninstalled.
+  const bool allegro_up = al_is_system_installed();
+  if (process_queue) {
+    if (allegro_up) {
+      if (mailbox.ControlSource()) al_unregister_event_source(process_queue, mailbox.ControlSource());
+      al_destroy_event_queue(process_queue);
+    }
+    process_queue = nullptr;
+  }
+  mailbox.Destroy();
+  if (a5timer) {
+    if (allegro_up) al_destroy_timer(a5timer);
+    a5timer = nullptr;
+  }
+  delete ethread;
+  ethread = nullptr;
+  seconds_per_tick.store(0.0);
+}
+
+bool Allegro5Timer::SendCommand(Command command, const char* operation) {
+  if (mailbox.Send(command, ethread)) return true;
+  KavelWarn() << "Allegro5Timer::" << operation << " : the timer's worker is not running; nothing was sent."
+              << std::endl;
+  return false;
+}
+
+void Allegro5Timer::Start() { SendCommand(kStart, "Start"); }
+
+void Allegro5Timer::Stop() { SendCommand(kStop, "Stop"); }
+
+int Allegro5Timer::Close() {
+  if (!ethread || !ethread->Running()) return 0;
+  mailbox.Send(kEnd, ethread);
+  // The worker echoes the end command before it returns; should it have ended on
+  // its own meanwhile, its finish event is waiting all the same.
+  const intptr_t counted = ethread->FinishThread();
+  return counted < 0 ? 0 : static_cast<int>(counted);
+}
+
+void Allegro5Timer::WaitForTick(KavelThread*) {
+  std::unique_lock<std::mutex> lock(tick_mutex);
+  const uint64_t seen = worker_ticks;
+  while (worker_ticks == seen) {
+    if (!Ticking()) return;
+    tick_signal.wait_for(lock, kTickPoll);
+  }
+}
+
+void Allegro5Timer::RefreshTicks(KavelThread*) {
+  if (a5timer) mailbox.DiscardReplies();
+}
+
+bool Allegro5Timer::Valid() { return a5timer && mailbox.HasReplies() && process_queue && ethread && ethread->Valid(); }
+
+void Allegro5Timer::RegisterTimerInput(KavelEventHandler* handler) {
+  if (handler) handler->ListenTo(static_cast<KavelEventSource*>(this));
+}
+
+bool Allegro5Timer::PostCommand(intptr_t value) { return mailbox.Post(value); }
+
+int64_t Allegro5Timer::GetAllegroCount() { return a5timer ? al_get_timer_count(a5timer) : -1; }
+
+bool Allegro5Timer::Ticking() { return a5timer && ethread && ethread->Running() && al_get_timer_started(a5timer); }
+
+intptr_t Allegro5Timer::A5TimerProcess(KavelThread* thread, void* data) {
+  Allegro5Timer* timer = static_cast<Allegro5Timer*>(data);
+  int count = 0;
+  bool end = false;
+  for (;;) {
+    if (thread->ShouldStop() || end) return count;
+    ALLEGRO_EVENT event;
+    al_wait_for_event(timer->process_queue, &event);
+    if (event.type == ALLEGRO_EVENT_TIMER && event.timer.source == timer->a5timer) {
+      ++count;
+      timer->Tick(event.timer.timestamp, thread);
+      {
+        std::lock_guard<std::mutex> lock(timer->tick_mutex);
+        ++timer->worker_ticks;
+      }
+      timer->tick_signal.notify_all();
+    } else if (timer->mailbox.IsCommand(event)) {
+      switch (Allegro5Mailbox::CommandOf(event)) {
+        case kStart: al_start_timer(timer->a5timer); break;
+        case kStop: al_stop_timer(timer->a5timer); break;
+        case kEnd: end = true; break;
+        default: break;
+      }
+      timer->mailbox.Echo(event);
+    }
+  }
+}

@@ -1,0 +1,67 @@
+#ifndef KAVEL_ALLEGRO5_TIMER_HPP
+#define KAVEL_ALLEGRO5_TIMER_HPP
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include <allegro5/allegro.h>
+
+#include "Allegro5Mailbox.hpp"
+#include "KavelTimer.hpp"
+
+class Allegro5Thread;
+
+// A timer over an Allegro timer, with a worker thread of its own ("Nemo") that
+// waits for the native ticks and turns each into a framework timer event through
+// Tick, on the worker. The owner starts, stops and ends the worker through the
+// mailbox, and every command waits for its echo.
+class Allegro5Timer : public KavelTimer {
+ public:
+  enum Command : intptr_t { kPing = 0, kStart = 1, kStop = 2, kEnd = 3 };
+
+  explicit Allegro5Timer(std::string object_name);
+  ~Allegro5Timer() override;
+
+  bool Create(double seconds_per_tick) override;
+  void Destroy() override;
+  // Start and Stop on a timer whose worker does not run send nothing and warn.
+  void Start() override;
+  void Stop() override;
+  // The number of ticks the worker counted; 0, sending nothing, when no worker runs.
+  int Close() override;
+  // Blocks until the worker has counted the next tick (the worker counts every
+  // tick, so nothing is counted twice); returns at once when the timer is not
+  // ticking or has no running worker.
+  void WaitForTick(KavelThread* thread) override;
+  void* NativeSource() override { return a5timer; }
+  // The reply queue hears only echoes: this discards any left behind.
+  void RefreshTicks(KavelThread* thread) override;
+  bool Valid() override;
+  void RegisterTimerInput(KavelEventHandler* handler) override;
+
+  // Emits a command without waiting for its echo.
+  bool PostCommand(intptr_t value);
+  // The native timer's count, -1 without one.
+  int64_t GetAllegroCount();
+  bool Ticking();
+  Allegro5Thread* Worker() const { return ethread; }
+
+ private:
+  static intptr_t A5TimerProcess(KavelThread* thread, void* data);
+  bool SendCommand(Command command, const char* operation);
+
+  ALLEGRO_TIMER* a5timer;
+  ALLEGRO_EVENT_QUEUE* process_queue;
+  // Its control source carries the commands; its reply queue (the timer queue)
+  // hears only the worker's echoes.
+  Allegro5Mailbox mailbox;
+  Allegro5Thread* ethread;
+
+  std::mutex tick_mutex;
+  std::condition_variable tick_signal;
+  uint64_t worker_ticks;
+};
+
+#endif

@@ -1,0 +1,96 @@
+#ifndef KAVEL_TEST_A5_TEST_UTIL_HPP
+#define KAVEL_TEST_A5_TEST_UTIL_HPP
+
+#include <gtest/gtest.h>
+
+#include <allegro5/allegro.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <future>
+#include <mutex>
+#include <string>
+#include <thread>
+
+// Starts Allegro's system once per test process; none of these tests needs a
+// display.
+inline void StartAllegro() {
+  static const bool started = al_init();
+  ASSERT_TRUE(started) << "al_init failed";
+}
+
+// Runs a step that must not hang: after the limit the test process ends with a
+// message naming the step instead of waiting forever.
+inline void Within(double seconds, const std::string& step, const std::function<void()>& body) {
+  std::packaged_task<void()> task(body);
+  std::future<void> done = task.get_future();
+  std::thread runner(std::move(task));
+  if (done.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) {
+    std::fprintf(stderr, "watchdog: '%s' did not return within %.1f s\n", step.c_str(), seconds);
+    std::fflush(stderr);
+    std::_Exit(3);
+  }
+  runner.join();
+  done.get();
+}
+
+// Ends the test process with a message when the scope it guards has not been left
+// within the limit, instead of letting a lost wake-up hang the run.
+class Watchdog {
+ public:
+  Watchdog(double seconds, std::string what)
+      : what(std::move(what)), guard([this, seconds] {
+          std::unique_lock<std::mutex> lock(mutex);
+          if (!cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done; })) {
+            std::fprintf(stderr, "watchdog: '%s' did not finish within %.1f s\n", this->what.c_str(), seconds);
+            std::fflush(stderr);
+            std::_Exit(3);
+          }
+        }) {}
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    cv.notify_all();
+    guard.join();
+  }
+
+ private:
+  std::string what;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread guard;
+};
+
+// Waits up to ten seconds for a condition that another thread makes true.
+template <typename Condition>
+bool Eventually(Condition condition, double seconds = 10.0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// A gate a worker waits at until the test opens it.
+class Gate {
+ public:
+  void Open() { open.store(true); }
+  void Close() { open.store(false); }
+  void Pass() const {
+    while (!open.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  bool IsOpen() const { return open.load(); }
+
+ private:
+  std::atomic<bool> open{false};
+};
+
+#endif

@@ -1,0 +1,240 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <string>
+#include <thread>
+
+#include "A5TestUtil.hpp"
+#include "Allegro5EventHandler.hpp"
+#include "Allegro5Thread.hpp"
+#include "Allegro5Timer.hpp"
+#include "Allegro5Workers.hpp"
+#include "KavelMutex.hpp"
+#include "LogCapture.hpp"
+#include "RecordingListener.hpp"
+#include "StringUtils.hpp"
+
+namespace {
+
+// A native source registered with a handler's Allegro queue, standing in for a
+// device: it emits synthetic Allegro events.
+class NativeSource {
+ public:
+  explicit NativeSource(Allegro5EventHandler& handler) : handler(handler) {
+    std::memset(&source, 0, sizeof(source));
+    al_init_user_event_source(&source);
+    handler.RegisterNativeSource(&source);
+  }
+  ~NativeSource() {
+    handler.UnregisterNativeSource(&source);
+    al_destroy_user_event_source(&source);
+  }
+  void Emit(unsigned type, intptr_t data1 = 0) {
+    ALLEGRO_EVENT event;
+    std::memset(&event, 0, sizeof(event));
+    event.type = type;
+    event.user.data1 = data1;
+    al_emit_user_event(&source, &event, nullptr);
+  }
+  void EmitKey(int keycode) {
+    ALLEGRO_EVENT event;
+    std::memset(&event, 0, sizeof(event));
+    event.type = ALLEGRO_EVENT_KEY_DOWN;
+    event.keyboard.keycode = keycode;
+    al_emit_user_event(&source, &event, nullptr);
+  }
+
+ private:
+  Allegro5EventHandler& handler;
+  ALLEGRO_EVENT_SOURCE source;
+};
+
+void EmitOn(ALLEGRO_EVENT_SOURCE* source, intptr_t data1) {
+  ALLEGRO_EVENT event;
+  std::memset(&event, 0, sizeof(event));
+  event.user.type = KAVEL_EVENT_USER_START;
+  event.user.data1 = data1;
+  al_emit_user_event(source, &event, nullptr);
+}
+
+class Allegro5EventHandlerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartAllegro();
+    ASSERT_TRUE(handler.Create());
+  }
+  void TearDown() override {
+    Within(10, "handler Destroy", [&] { handler.Destroy(); });
+  }
+  Allegro5EventHandler handler{"handler under test", false};
+};
+
+TEST_F(Allegro5EventHandlerTest, CreateMakesAndOwnsTheNamedParts) {
+  EXPECT_TRUE(handler.Valid());
+  EXPECT_TRUE(handler.Running());
+  ASSERT_NE(handler.EventThread(), nullptr);
+  EXPECT_EQ(handler.OwnerThread(), handler.EventThread());
+  EXPECT_STREQ(handler.EventThread()->ShortName(), "A5EH::event_thread");
+  ASSERT_NE(handler.Mutex(), nullptr);
+  EXPECT_STREQ(handler.Mutex()->ShortName(), "A5EH::mutex");
+  EXPECT_FALSE(handler.Mutex()->Recursive());
+  EXPECT_FALSE(handler.Mutex()->Timed());
+  ASSERT_NE(handler.ConditionVar(), nullptr);
+  EXPECT_STREQ(handler.ConditionVar()->ShortName(), "A5EH::cond_var");
+  EXPECT_TRUE(Allegro5Workers::Enlisted(&handler));
+}
+
+TEST_F(Allegro5EventHandlerTest, NativeEventsArriveConvertedFromTheHandlerOnItsThread) {
+  RecordingListener listener;
+  listener.ListenTo(&handler);
+  NativeSource device(handler);
+  const double before = al_get_time();
+  device.EmitKey(ALLEGRO_KEY_SPACE);
+  const KavelEvent event = handler.WaitForEvent(5.0, nullptr);
+  EXPECT_EQ(event.type, KAVEL_EVENT_KEY_DOWN);
+  EXPECT_EQ(event.keyboard.keycode, ALLEGRO_KEY_SPACE);
+  EXPECT_EQ(event.source, static_cast<KavelEventSource*>(&handler));
+  // Allegro stamps an emitted event with the time of the emission.
+  EXPECT_GE(event.timestamp, before);
+  EXPECT_LE(event.timestamp, al_get_time());
+  ASSERT_TRUE(Eventually([&] { return listener.Count() == 1; }));
+  EXPECT_EQ(listener.Events()[0].thread, handler.EventThread());
+  EXPECT_EQ(listener.Events()[0].event.type, KAVEL_EVENT_KEY_DOWN);
+  listener.StopListening();
+}
+
+TEST_F(Allegro5EventHandlerTest, ForeignCommandsAndDisplayConnectionEventsAreDropped) {
+  NativeSource device(handler);
+  LogCapture log;
+  // The first user type from another source is another mailbox's command: dropped
+  // without a word. Display connected and disconnected: dropped with a warning.
+  device.Emit(KAVEL_EVENT_USER_START, 0);
+  device.Emit(ALLEGRO_EVENT_DISPLAY_CONNECTED);
+  device.Emit(ALLEGRO_EVENT_DISPLAY_DISCONNECTED);
+  // An unknown command on the handler's own control source: a warning, and the
+  // thread goes on.
+  EmitOn(handler.ControlSource(), 5);
+  device.Emit(1030, 8);
+  const KavelEvent event = handler.WaitForEvent(5.0, nullptr);
+  EXPECT_EQ(event.type, 1030);
+  EXPECT_FALSE(handler.HasEvent(nullptr));
+  EXPECT_TRUE(handler.Running());
+  EXPECT_EQ(log.Count("KAVEL WARN     : Event not recognized by event thread process."), 1);
+  EXPECT_EQ(log.Count("KAVEL WARN     : GetKavelEvent : Allegro event type 60"), 1);
+  EXPECT_EQ(log.Count("KAVEL WARN     : GetKavelEvent : Allegro event type 61"), 1);
+  EXPECT_EQ(log.Count("KAVEL WARN"), 3);
+}
+
+TEST_F(Allegro5EventHandlerTest, DestroyEndsTheThreadThroughTheMailboxAndCreateStartsAfresh) {
+  LogCapture log;
+  Allegro5Thread* thread = handler.EventThread();
+  const std::string self = StringPrintF("%p", static_cast<void*>(&handler));
+  const std::string on = StringPrintF("%p", static_cast<void*>(thread));
+  Within(10, "Destroy", [&] { handler.Destroy(); });
+  EXPECT_FALSE(handler.Valid());
+  EXPECT_FALSE(handler.Running());
+  EXPECT_EQ(handler.EventThread(), nullptr);
+  EXPECT_EQ(handler.OwnerThread(), nullptr);
+  EXPECT_EQ(handler.Mutex(), nullptr);
+  EXPECT_EQ(handler.ConditionVar(), nullptr);
+  EXPECT_FALSE(Allegro5Workers::Enlisted(&handler));
+  EXPECT_TRUE(log.Contains("Allegro5EventHandler::Destroy (this = " + self +
+                           ") - on entrance : Running = true , on KavelThread " + on));
+  EXPECT_TRUE(
+      log.Contains("Allegro5EventHandler::Destroy (this = " + self + ") - emitting close event to KavelThread " + on));
+  EXPECT_TRUE(log.Contains("Allegro5EventThreadProcess signaled to close thread " + on + "."));
+  EXPECT_TRUE(log.Contains("Allegro5EventThreadProcess process stopping on KavelThread " + on));
+
+  ASSERT_TRUE(handler.Create());
+  EXPECT_TRUE(handler.Valid());
+  EXPECT_TRUE(handler.Running());
+  NativeSource device(handler);
+  device.EmitKey(ALLEGRO_KEY_Q);
+  EXPECT_EQ(handler.WaitForEvent(5.0, nullptr).keyboard.keycode, ALLEGRO_KEY_Q);
+}
+
+TEST(Allegro5EventHandlerLifecycleTest, DestroyWithoutCreateOnlyCutsLinks) {
+  StartAllegro();
+  Allegro5EventHandler handler("never created", false);
+  RecordingListener listener;
+  listener.ListenTo(&handler);
+  LogCapture log;
+  Within(5, "Destroy without Create", [&] { handler.Destroy(); });
+  EXPECT_EQ(listener.SourceCount(), 0u);
+  EXPECT_FALSE(handler.Valid());
+  EXPECT_FALSE(log.Contains("Allegro5EventHandler::Destroy"));
+}
+
+// A producer posts one event at a random moment while the consumer blocks. Every
+// wait must return promptly, and the consumer must get the event: a lost wake-up
+// would leave a wait asleep until its time runs out (or for ever, untimed). A wait
+// may return empty-handed when a wake-up meant for an earlier event (the event
+// thread broadcasts after each delivery) finds the queue empty; it waits again.
+TEST_F(Allegro5EventHandlerTest, NoWakeUpIsLostWhateverTheMomentOfThePost) {
+  Watchdog watchdog(240, "3000 posts with a blocked consumer");
+  std::mt19937 random(42);
+  std::uniform_int_distribution<int> pause_us(0, 300);
+  KavelEvent posted;
+  posted.type = KAVEL_EVENT_USER_START + 3;
+  NativeSource device(handler);
+  int empty_wakes = 0;
+  for (int i = 0; i < 3000; ++i) {
+    const int pause = pause_us(random);
+    const bool through_thread = (i % 2) == 1;
+    const bool timed = (i % 3) != 0;
+    std::thread producer([&] {
+      std::this_thread::sleep_for(std::chrono::microseconds(pause));
+      if (through_thread) {
+        device.EmitKey(ALLEGRO_KEY_Z);
+      } else {
+        handler.RespondToEvent(posted, nullptr);
+      }
+    });
+    KavelEvent event;
+    for (int attempt = 0; event.type == KAVEL_EVENT_NONE; ++attempt) {
+      ASSERT_LT(attempt, 100) << "the event never arrived in iteration " << i;
+      const auto start = std::chrono::steady_clock::now();
+      event = timed ? handler.WaitForEvent(5.0, nullptr) : handler.WaitForEvent(nullptr);
+      const double waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      ASSERT_LT(waited, 2.0) << "a wake-up was lost in iteration " << i;
+      if (event.type == KAVEL_EVENT_NONE) ++empty_wakes;
+    }
+    producer.join();
+    EXPECT_EQ(event.type, through_thread ? KAVEL_EVENT_KEY_DOWN : posted.type);
+  }
+  EXPECT_LT(empty_wakes, 3000);
+}
+
+// Producers that took the handler from a source's list just before Destroy cut the
+// link still call it: they must find a handler that refuses the event, never the
+// mutex and condition variable Destroy is freeing.
+TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
+  StartAllegro();
+  Watchdog watchdog(60, "destroying handlers under delivery");
+  Allegro5Timer timer("fast timer");
+  ASSERT_TRUE(timer.Create(0.001));
+  timer.Start();
+  for (int round = 0; round < 20; ++round) {
+    Allegro5EventHandler handler("handler under delivery", false);
+    ASSERT_TRUE(handler.Create());
+    timer.RegisterTimerInput(&handler);
+    std::atomic<bool> stop{false};
+    std::thread stale_producer([&] {
+      KavelEvent event;
+      event.type = KAVEL_EVENT_USER_START + 9;
+      while (!stop.load()) handler.RespondToEvent(event, nullptr);
+    });
+    ASSERT_TRUE(Eventually([&] { return handler.HasEvent(nullptr); }));
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    handler.Destroy();
+    EXPECT_FALSE(handler.Valid());
+    stop.store(true);
+    stale_producer.join();
+  }
+  timer.Destroy();
+}
+
+}  // namespace

@@ -1,0 +1,168 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <stdexcept>
+#include <string>
+
+#include "A5TestUtil.hpp"
+#include "Allegro5Thread.hpp"
+#include "LogCapture.hpp"
+#include "StringUtils.hpp"
+
+namespace {
+
+intptr_t ReturnData(KavelThread*, void* data) { return reinterpret_cast<intptr_t>(data); }
+
+// Runs until its gate opens.
+intptr_t WaitAtGate(KavelThread*, void* data) {
+  static_cast<Gate*>(data)->Pass();
+  return 11;
+}
+
+intptr_t SpinUntilStopped(KavelThread* thread, void*) {
+  while (!thread->ShouldStop()) std::this_thread::yield();
+  return 22;
+}
+
+intptr_t CountRuns(KavelThread*, void* data) {
+  static_cast<std::atomic<int>*>(data)->fetch_add(1);
+  return 33;
+}
+
+intptr_t Throw(KavelThread*, void*) { throw std::runtime_error("worker gave up"); }
+
+class Allegro5ThreadTest : public ::testing::Test {
+ protected:
+  void SetUp() override { StartAllegro(); }
+};
+
+TEST_F(Allegro5ThreadTest, ProcessThatReturnsAtOnceStillStartsAndFinishes) {
+  LogCapture log;
+  Allegro5Thread thread("quick");
+  EXPECT_FALSE(thread.Valid());
+  ASSERT_TRUE(thread.Create(&ReturnData, reinterpret_cast<void*>(intptr_t{-5})));
+  EXPECT_TRUE(thread.Valid());
+  EXPECT_FALSE(thread.Running());
+  Within(10, "Start of a process that returns at once", [&] { thread.Start(); });
+  intptr_t result = 0;
+  Within(10, "FinishThread", [&] { result = thread.FinishThread(); });
+  EXPECT_EQ(result, -5);
+  EXPECT_TRUE(thread.Complete());
+  EXPECT_FALSE(thread.Running());
+
+  const void* address = reinterpret_cast<void*>(&ReturnData);
+  EXPECT_TRUE(log.Contains("Allegro5Thread::Start() : Starting thread."));
+  EXPECT_TRUE(
+      log.Contains(StringPrintF("A5ThreadWrapperProcess : Starting process %p on %s.", address, thread.FullName())));
+  EXPECT_TRUE(
+      log.Contains(StringPrintF("A5ThreadWrapperProcess : Finished process %p on %s.", address, thread.FullName())));
+  EXPECT_TRUE(log.Contains(
+      StringPrintF("Allegro5Thread::FinishThread() : waiting for thread %s to finish.", thread.FullName())));
+}
+
+TEST_F(Allegro5ThreadTest, StartOnARunningThreadWarnsAndChangesNothing) {
+  Gate gate;
+  Allegro5Thread thread("gated");
+  thread.Create(&WaitAtGate, &gate);
+  Within(10, "first Start", [&] { thread.Start(); });
+  EXPECT_TRUE(thread.Running());
+  {
+    LogCapture log;
+    Within(10, "second Start", [&] { thread.Start(); });
+    EXPECT_TRUE(log.Contains("KAVEL WARN     : Allegro5Thread::Start() : Already running!"));
+    EXPECT_FALSE(log.Contains("Starting thread."));
+  }
+  EXPECT_TRUE(thread.Running());
+  EXPECT_FALSE(thread.Complete());
+  gate.Open();
+  Within(10, "FinishThread", [&] { EXPECT_EQ(thread.FinishThread(), 11); });
+}
+
+TEST_F(Allegro5ThreadTest, CallsThatHaveNoRunToWaitForReturnAtOnce) {
+  std::atomic<int> runs{0};
+  Allegro5Thread never_created("never created");
+  Within(5, "FinishThread without a native thread", [&] { EXPECT_EQ(never_created.FinishThread(), -1); });
+  Within(5, "Join without a native thread", [&] { EXPECT_EQ(never_created.Join(), -1); });
+  Within(5, "Start without a native thread", [&] { never_created.Start(); });
+  EXPECT_FALSE(never_created.Running());
+
+  Allegro5Thread never_started("never started");
+  never_started.Create(&CountRuns, &runs);
+  Within(5, "FinishThread before Start", [&] { EXPECT_EQ(never_started.FinishThread(), -1); });
+
+  Allegro5Thread ran("ran");
+  ran.Create(&CountRuns, &runs);
+  ran.Start();
+  EXPECT_EQ(ran.FinishThread(), 33);
+  {
+    LogCapture log;
+    Within(5, "second FinishThread of one run", [&] { EXPECT_EQ(ran.FinishThread(), -1); });
+    Within(5, "Start after the process returned", [&] { ran.Start(); });
+    EXPECT_TRUE(log.Contains("has no run to finish"));
+    EXPECT_TRUE(log.Contains("Allegro5Thread::Start() : The process has already run on this thread"));
+  }
+  EXPECT_EQ(runs.load(), 1);
+
+  // A fresh native thread runs the process again.
+  ran.Create(&CountRuns, &runs);
+  ran.Start();
+  EXPECT_EQ(ran.FinishThread(), 33);
+  EXPECT_EQ(runs.load(), 2);
+}
+
+TEST_F(Allegro5ThreadTest, SignalToStopOnlyReachesARunningProcess) {
+  Allegro5Thread thread("spinner");
+  thread.Create(&SpinUntilStopped, nullptr);
+  thread.SignalToStop();
+  EXPECT_FALSE(thread.ShouldStop());
+  thread.Start();
+  EXPECT_FALSE(thread.ShouldStop());
+  intptr_t result = 0;
+  Within(10, "Join of a process that polls ShouldStop", [&] { result = thread.Join(); });
+  EXPECT_EQ(result, 22);
+  EXPECT_TRUE(thread.Complete());
+}
+
+TEST_F(Allegro5ThreadTest, DestroyCollectsEveryState) {
+  std::atomic<int> runs{0};
+  {
+    // Never started: destroying it must not run the process.
+    Allegro5Thread thread("created only");
+    thread.Create(&CountRuns, &runs);
+    Within(5, "Destroy of a thread never started", [&] { thread.Destroy(); });
+    EXPECT_FALSE(thread.Valid());
+  }
+  EXPECT_EQ(runs.load(), 0);
+  {
+    Allegro5Thread thread("returned");
+    thread.Create(&CountRuns, &runs);
+    thread.Start();
+    ASSERT_TRUE(Eventually([&] { return thread.Complete(); }));
+    Within(5, "Destroy of a thread whose process returned", [&] { thread.Destroy(); });
+    EXPECT_FALSE(thread.Valid());
+  }
+  EXPECT_EQ(runs.load(), 1);
+  {
+    LogCapture log;
+    Allegro5Thread thread("running");
+    thread.Create(&SpinUntilStopped, nullptr);
+    thread.Start();
+    Within(10, "Destroy of a running thread", [&] { thread.Destroy(); });
+    EXPECT_FALSE(thread.Valid());
+    EXPECT_FALSE(thread.Running());
+    EXPECT_TRUE(log.Contains("waiting for thread"));
+  }
+}
+
+TEST_F(Allegro5ThreadTest, AProcessThatThrowsStillReportsItsEnd) {
+  LogCapture log;
+  Allegro5Thread thread("thrower");
+  thread.Create(&Throw, nullptr);
+  thread.Start();
+  Within(10, "FinishThread of a process that threw", [&] { EXPECT_EQ(thread.FinishThread(), -1); });
+  EXPECT_TRUE(log.Contains("KAVEL ERROR"));
+  EXPECT_TRUE(log.Contains("worker gave up"));
+  EXPECT_TRUE(thread.Complete());
+}
+
+}  // namespace

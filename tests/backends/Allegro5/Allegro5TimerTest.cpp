@@ -1,0 +1,212 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <thread>
+#include <vector>
+
+#include "A5TestUtil.hpp"
+#include "Allegro5EventHandler.hpp"
+#include "Allegro5Thread.hpp"
+#include "Allegro5Timer.hpp"
+#include "Allegro5Workers.hpp"
+#include "LogCapture.hpp"
+#include "RecordingListener.hpp"
+
+namespace {
+
+const double kPeriod = 1.0 / 60.0;
+
+void Sleep(double seconds) { std::this_thread::sleep_for(std::chrono::duration<double>(seconds)); }
+
+class Allegro5TimerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartAllegro();
+    ASSERT_TRUE(queue.Create());
+    Within(10, "timer Create", [&] { ASSERT_TRUE(timer.Create(kPeriod)); });
+    timer.RegisterTimerInput(&queue);
+  }
+  void TearDown() override {
+    Within(10, "timer Destroy", [&] { timer.Destroy(); });
+    Within(10, "queue Destroy", [&] { queue.Destroy(); });
+  }
+
+  // Every event queued so far, oldest first.
+  std::vector<KavelEvent> Drain() {
+    std::vector<KavelEvent> events;
+    while (queue.HasEvent(nullptr)) events.push_back(queue.TakeNextEvent(nullptr));
+    return events;
+  }
+
+  Allegro5EventHandler queue{"listening queue", false};
+  Allegro5Timer timer{"timer under test"};
+};
+
+TEST_F(Allegro5TimerTest, CreateMakesAStoppedTimerWithARunningWorker) {
+  EXPECT_TRUE(timer.Valid());
+  EXPECT_DOUBLE_EQ(timer.SecondsPerTick(), kPeriod);
+  ASSERT_NE(timer.Worker(), nullptr);
+  EXPECT_STREQ(timer.Worker()->ShortName(), "Nemo");
+  EXPECT_TRUE(timer.Worker()->Running());
+  EXPECT_NE(timer.NativeSource(), nullptr);
+  EXPECT_TRUE(Allegro5Workers::Enlisted(&timer));
+  Sleep(0.2);
+  EXPECT_TRUE(Drain().empty());
+  EXPECT_EQ(timer.Count(), 0u);
+  EXPECT_FALSE(timer.Ticking());
+}
+
+TEST_F(Allegro5TimerTest, TicksReachTheQueueWithCountsInOrderAndTheirSource) {
+  timer.Start();
+  EXPECT_TRUE(timer.Ticking());
+  Sleep(0.5);
+  timer.Stop();
+  Sleep(0.05);
+  const std::vector<KavelEvent> events = Drain();
+  // About 30 ticks at 60 Hz; a loaded machine may lose or bunch a few.
+  EXPECT_GE(events.size(), 10u);
+  EXPECT_LE(events.size(), 45u);
+  for (size_t i = 0; i < events.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(events[i].type, KAVEL_EVENT_TIMER);
+    EXPECT_EQ(events[i].source, static_cast<KavelEventSource*>(&timer));
+    EXPECT_EQ(events[i].window, nullptr);
+    EXPECT_EQ(events[i].timer.timer, &timer);
+    EXPECT_EQ(events[i].timer.raw_source, timer.NativeSource());
+    EXPECT_EQ(events[i].timer.count, static_cast<int64_t>(i + 1));
+    if (i > 0) {
+      EXPECT_GE(events[i].timestamp, events[i - 1].timestamp);
+    }
+  }
+  EXPECT_EQ(timer.Count(), events.size());
+  if (events.size() > 2) {
+    const double span = events.back().timestamp - events.front().timestamp;
+    const double period = span / static_cast<double>(events.size() - 1);
+    EXPECT_NEAR(period, kPeriod, kPeriod * 0.5);
+  }
+}
+
+TEST_F(Allegro5TimerTest, StopAndStartAgainContinueTheCount) {
+  timer.Start();
+  Sleep(0.2);
+  timer.Stop();
+  Sleep(0.05);
+  const std::vector<KavelEvent> first = Drain();
+  ASSERT_FALSE(first.empty());
+  const int64_t last = first.back().timer.count;
+  Sleep(0.2);
+  EXPECT_TRUE(Drain().empty()) << "ticks after Stop";
+  timer.Start();
+  Sleep(0.2);
+  timer.Stop();
+  Sleep(0.05);
+  const std::vector<KavelEvent> second = Drain();
+  ASSERT_FALSE(second.empty());
+  EXPECT_EQ(second.front().timer.count, last + 1);
+  EXPECT_EQ(second.back().timer.count, last + static_cast<int64_t>(second.size()));
+}
+
+TEST_F(Allegro5TimerTest, CloseGivesTheWorkersCountOnceAndLaterCommandsReturn) {
+  timer.Start();
+  ASSERT_TRUE(Eventually([&] { return timer.Count() >= 12; }));
+  timer.Stop();
+  const uint64_t counted = timer.Count();
+  int closed = -1;
+  Within(10, "Close", [&] { closed = timer.Close(); });
+  EXPECT_EQ(static_cast<uint64_t>(closed), counted);
+  EXPECT_FALSE(timer.Worker()->Running());
+  LogCapture log;
+  Within(10, "commands after Close", [&] {
+    EXPECT_EQ(timer.Close(), 0);
+    timer.Start();
+    timer.Stop();
+    timer.WaitForTick(nullptr);
+  });
+  EXPECT_EQ(log.Count("the timer's worker is not running"), 2);
+}
+
+TEST_F(Allegro5TimerTest, DestroyWhileTickingEndsTheWorkerAndKeepsTheCount) {
+  timer.Start();
+  ASSERT_TRUE(Eventually([&] { return timer.Count() >= 3; }));
+  const int id = timer.TimerId();
+  Within(10, "Destroy of a ticking timer", [&] { timer.Destroy(); });
+  EXPECT_FALSE(timer.Valid());
+  EXPECT_EQ(timer.Worker(), nullptr);
+  EXPECT_EQ(timer.SecondsPerTick(), 0.0);
+  EXPECT_EQ(timer.TimerId(), id);
+  EXPECT_GE(timer.Count(), 3u);
+  EXPECT_FALSE(Allegro5Workers::Enlisted(&timer));
+  EXPECT_EQ(queue.Sources().size(), 0u);
+  Within(10, "Start and Close after Destroy", [&] {
+    timer.Start();
+    EXPECT_EQ(timer.Close(), 0);
+  });
+}
+
+TEST_F(Allegro5TimerTest, LeftoverEchoesNeverAnswerALaterCommand) {
+  // Posted without waiting: their echoes stay in the reply queue.
+  ASSERT_TRUE(timer.PostCommand(Allegro5Timer::kStop));
+  ASSERT_TRUE(timer.PostCommand(Allegro5Timer::kStart));
+  ASSERT_TRUE(timer.PostCommand(Allegro5Timer::kStop));
+  Sleep(0.1);
+  timer.Start();
+  EXPECT_TRUE(timer.Ticking()) << "Start returned on a stale echo before its own command was served";
+  ASSERT_TRUE(Eventually([&] { return timer.Count() >= 2; }));
+  timer.Stop();
+  EXPECT_FALSE(timer.Ticking());
+  timer.RefreshTicks(nullptr);
+}
+
+TEST_F(Allegro5TimerTest, WaitForTickWaitsForTheWorkersNextTickOnly) {
+  Within(5, "WaitForTick on a stopped timer", [&] { timer.WaitForTick(nullptr); });
+  timer.Start();
+  const uint64_t before = timer.Count();
+  Within(5, "WaitForTick on a ticking timer", [&] { timer.WaitForTick(nullptr); });
+  EXPECT_GT(timer.Count(), before);
+  timer.Stop();
+}
+
+TEST(Allegro5TimerLifecycleTest, ATimerWithoutListenersStillCounts) {
+  StartAllegro();
+  Allegro5Timer timer("alone");
+  ASSERT_TRUE(timer.Create(0.005));
+  timer.Start();
+  EXPECT_TRUE(Eventually([&] { return timer.Count() >= 5; }));
+  Within(10, "Destroy", [&] { timer.Destroy(); });
+}
+
+TEST(Allegro5TimerLifecycleTest, CommandsToATimerNeverCreatedReturn) {
+  StartAllegro();
+  Allegro5Timer timer("never created");
+  EXPECT_FALSE(timer.Valid());
+  EXPECT_EQ(timer.NativeSource(), nullptr);
+  EXPECT_EQ(timer.GetAllegroCount(), -1);
+  Within(5, "commands to a timer never created", [&] {
+    timer.Start();
+    timer.Stop();
+    timer.WaitForTick(nullptr);
+    timer.RefreshTicks(nullptr);
+    EXPECT_EQ(timer.Close(), 0);
+    EXPECT_FALSE(timer.PostCommand(Allegro5Timer::kStart));
+  });
+  timer.RegisterTimerInput(nullptr);
+}
+
+TEST(Allegro5TimerLifecycleTest, APeriodAllegroRefusesFailsCreateWithoutAnAssertion) {
+  StartAllegro();
+  for (double period : {0.0, -1.0, std::nan("")}) {
+    SCOPED_TRACE(period);
+    LogCapture log;
+    Allegro5Timer timer("bad period");
+    EXPECT_FALSE(timer.Create(period));
+    EXPECT_FALSE(timer.Valid());
+    EXPECT_EQ(timer.SecondsPerTick(), 0.0);
+    EXPECT_TRUE(log.Contains(
+        "Allegro5Timer::Create - Could not create an Allegro 5 Timer - Couldn't create an ALLEGRO_TIMER."));
+    EXPECT_TRUE(log.Contains("Allegro5Timer::Create - ethread is not valid."));
+    EXPECT_FALSE(log.Contains("Couldn't create timer_queue."));
+  }
+}
+
+}  // namespace
