@@ -1,0 +1,225 @@
+#include "Game.hpp"
+
+#include <allegro5/allegro.h>
+
+#include <cstdio>
+#include <utility>
+
+#include "Allegro5GraphicsContext.hpp"
+#include "City.hpp"
+#include "EnemyAI.hpp"
+#include "GameGlobals.hpp"
+#include "GameLoop.hpp"
+#include "GameRandom.hpp"
+#include "InputPolls.hpp"
+#include "KavelEventHandler.hpp"
+#include "KavelException.hpp"
+#include "KavelLogger.hpp"
+#include "KavelSystem.hpp"
+#include "LineReading.hpp"
+#include "PlayerAI.hpp"
+#include "StringUtils.hpp"
+
+namespace {
+
+const int kKeyL = 12;
+const int kKeyW = 23;
+const int kKey1 = 28;
+const int kKey3 = 30;
+const int kKeyEscape = 59;
+
+const char* const kMenuCities[] = {"Chicago", "New York", "Houston"};
+
+// Closes the cities file however its reading ends.
+class FileCloser {
+ public:
+  explicit FileCloser(FILE* file) : file(file) {}
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  ~FileCloser() {
+    if (file) std::fclose(file);
+  }
+
+ private:
+  FILE* file;
+};
+
+}  // namespace
+
+Game::Game(std::string cities_file)
+    : cities(),
+      current_city(nullptr),
+      cbuffer(screen_width, screen_height, 2),
+      background(std::string("Data/Images/CloudySky.png"), 2),
+      no_pointer(no_pointer_path, 2),
+      ok_pointer(ok_pointer_path, 2),
+      current_pointer(&no_pointer),
+      state(GAME_START),
+      enemy(nullptr),
+      player(nullptr),
+      config(),
+      settings(),
+      show_fps(false),
+      lps(0.0),
+      fps(0.0) {
+  // The map holds raw pointers: without this the cities loaded before a failure
+  // would outlive the half-built game.
+  try {
+    if (!config.LoadConfig()) throw KavelException("Failed to load config!\n");
+    LoadCities(cities_file, screen_width, screen_height);
+    if (!cbuffer.bitmap) throw KavelException("Failed to allocate cbuffer!\n");
+    if (!background.bitmap) throw KavelException("Failed to load background.\n");
+    if (!ok_pointer.bitmap) {
+      throw KavelException(StringPrintF("Failed to load okay pointer (%s)!\n", ok_pointer_path.c_str()));
+    }
+    if (!no_pointer.bitmap) {
+      throw KavelException(StringPrintF("Failed to load no pointer (%s)!\n", no_pointer_path.c_str()));
+    }
+    enemy = new EnemyAI();
+    player = new PlayerAI();
+    ConvertMaskToAlpha(&ok_pointer, 255, 0, 255, 255);
+    ConvertMaskToAlpha(&no_pointer, 255, 0, 255, 255);
+    SeedRandom(config.GetSeed());
+  } catch (...) {
+    Free();
+    throw;
+  }
+}
+
+Game::~Game() { Free(); }
+
+void Game::Free() {
+  delete enemy;
+  enemy = nullptr;
+  delete player;
+  player = nullptr;
+  ClearCities();
+}
+
+void Game::ClearCities() {
+  current_city = nullptr;
+  for (auto& entry : cities) delete entry.second;
+  cities.clear();
+}
+
+void Game::LoadCities(std::string path, int width, int height) {
+  ClearCities();
+  FILE* file = std::fopen(path.c_str(), "rb");
+  if (!file) throw KavelException(StringPrintF("Could not open game setup file (%s)!\n", path.c_str()));
+  FileCloser closer(file);
+  int count = 0;
+  std::string line;
+  // A read error ends the file as its end does (a directory opens but never reads).
+  while (!std::feof(file) && !std::ferror(file)) {
+    GetLinePlatformIndependent(file, line);
+    KavelInfo() << StringPrintF("line read for city = '%s'", line.c_str()) << std::endl;
+    if (line.empty()) continue;
+    ++count;
+    const std::string::size_type comma = line.find(',');
+    if (comma == std::string::npos) {
+      throw KavelException("No comma detected. Bad city file format.\nShould be 'cityname,path/to/city.bmp'\n");
+    }
+    const std::string name = line.substr(0, comma);
+    City* city = new City(name, line.substr(comma + 1), width, height);
+    auto found = cities.find(name);
+    if (found != cities.end()) {
+      delete found->second;
+      found->second = city;
+    } else {
+      cities[name] = city;
+    }
+  }
+  if (count == 0) throw KavelException("No cities detected!\n");
+}
+
+void Game::Run() {
+  Allegro5GraphicsContext* window = dynamic_cast<Allegro5GraphicsContext*>(game_window);
+  if (window && window->display) al_show_mouse_cursor(window->display);
+  // Throws when the backend cannot make one, rather than waiting on nothing forever.
+  KavelEventHandler* queue = game_system->GetSystemQueue();
+  GameLoop loop(this);
+  while (state != GAME_QUIT) {
+    loop.DrawFrame();
+    loop.StartPass();
+    loop.HandleEvent(game_system->WaitForSystemEventAndUpdateState());
+    while (queue->HasEvent(nullptr)) loop.HandleEvent(game_system->WaitForSystemEventAndUpdateState());
+  }
+}
+
+void Game::Update(double dt) {
+  if (state == GAME_START) {
+    state = GAME_MENU;
+  } else if (state == GAME_PLAYING) {
+    enemy->Update(dt);
+    player->Update(dt);
+    CheckCollisions();
+    state = CheckWinLose();
+  }
+}
+
+int Game::CheckInputs() {
+  if (state == GAME_PLAYING) {
+    enemy->Fire();
+    player->Fire();
+    current_pointer = player->CanFire() ? &ok_pointer : &no_pointer;
+  } else if (state == GAME_WON || state == GAME_LOST) {
+    if (AnyKeyPressed(nullptr)) state = GAME_MENU;
+  } else if (state == GAME_START) {
+    state = GAME_MENU;
+  }
+  return state;
+}
+
+int Game::HandleEvent(KavelEvent event) {
+  const bool key_down = event.type == KAVEL_EVENT_KEY_DOWN;
+  const int key = key_down ? event.keyboard.keycode : -1;
+  switch (state) {
+    case GAME_MENU:
+      if (key >= kKey1 && key <= kKey3) {
+        const int index = key - kKey1;
+        if (cities.count(kMenuCities[index]) == 0) {
+          KavelWarn() << StringPrintF("Game::HandleEvent - there is no city named '%s' to play.", kMenuCities[index])
+                      << std::endl;
+          return state;
+        }
+        StartGame(index);
+        return GAME_PLAYING;
+      }
+      if (key == kKeyEscape) return GAME_QUIT;
+      return state;
+    case GAME_PLAYING:
+      if (key == kKeyEscape) {
+        state = GAME_MENU;
+      } else if (key == kKeyW) {
+        state = GAME_WON;
+      } else if (key == kKeyL) {
+        state = GAME_LOST;
+      }
+      enemy->HandleEvent(event);
+      player->HandleEvent(event);
+      return state;
+    case GAME_WON:
+    case GAME_LOST:
+      if (AnyKeyPressed(nullptr)) return GAME_MENU;
+      return state;
+    default:
+      return state;
+  }
+}
+
+void Game::StartGame(int index) {
+  current_city = cities[kMenuCities[index]];
+  current_city->Reset();
+  config.SetDifficulty(index);
+  settings = GameSettings(config);
+  SeedRandom(config.GetSeed());
+  enemy->Setup(settings);
+  player->Setup(settings);
+}
+
+void Game::SetupAIs() {
+  enemy->Setup(settings);
+  player->Setup(settings);
+}
+
+int Game::EnemyMissilesRemaining() { return enemy->MissilesRemaining(); }

@@ -1,0 +1,53 @@
+#include <iostream>
+
+#include "Allegro5System.hpp"
+#include "Game.hpp"
+#include "GameGlobals.hpp"
+#include "KavelColor.hpp"
+#include "KavelException.hpp"
+#include "KavelFont.hpp"
+#include "KavelGraphicsContext.hpp"
+#include "KavelLogger.hpp"
+#include "KavelSystem.hpp"
+#include "KavelTimer.hpp"
+
+int main() {
+  TurnLogOn();
+  if (!SendLogToFile("TorvaneLog.txt", "Torvane log:\n", false)) {
+    std::cout << "Failed to open TorvaneLog.txt!" << std::endl;
+  }
+
+  game_system = GetAllegro5System();
+  if (game_system->Initialize(2047) != 2047) {
+    KavelInfo() << "Failed to initialize some subsystem. Continuing anyway." << std::endl;
+  }
+
+  game_window = game_system->CreateGraphicsContext("WIN", screen_width, screen_height, 5);
+  // Without a window (no display to open it on) every later step would touch a null
+  // pointer; the start fails as a failure instead.
+  if (!game_window || !game_window->Valid()) throw KavelException("main - Failed to create the game window \"WIN\"!");
+  screen_width = game_window->Width();
+  screen_height = game_window->Height();
+  game_window->Clear(KavelColor(0, 0, 0, 255));
+  game_window->FlipDisplay();
+
+  game_timer = game_system->GetSystemTimer();
+
+  game_font = game_window->LoadFont("Verdana.ttf", -36, 0, 2);
+  if (!game_font || !game_font->Valid()) {
+    KavelWarn() << "Failed to load Verdana.ttf!" << std::endl;
+    game_font = game_window->DefaultFont();
+  }
+
+  try {
+    Game game("Data/Cities.txt");
+    KavelInfo() << "Game successfully created." << std::endl;
+    if (game_timer) game_timer->Start();
+    game.Run();
+  } catch (...) {
+    KavelError() << "Game encountered an exception and needs to close." << std::endl;
+  }
+
+  KavelInfo() << "Game closed." << std::endl;
+  return 0;
+}
