@@ -1,0 +1,121 @@
+#ifndef KAVEL_TEST_GAME_TEST_WORLD_HPP
+#define KAVEL_TEST_GAME_TEST_WORLD_HPP
+
+#include <gtest/gtest.h>
+
+#include <allegro5/allegro.h>
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "Allegro5System.hpp"
+#include "GameGlobals.hpp"
+#include "KavelEvent.hpp"
+#include "KavelGraphicsContext.hpp"
+#include "KavelTimer.hpp"
+#include "LogCapture.hpp"
+
+// The game's world for tests: the Allegro 5 system with every subsystem, one game
+// window "WIN" of 1024 by 768 with the OpenGL flag and the system timer, not started,
+// in the game's globals, as main leaves them. Made once per test process.
+inline bool StartGameWorld() {
+  static const bool started = [] {
+    RequireDisplay();
+    Allegro5System* system = GetAllegro5System();
+    if (!system) return false;
+    system->Initialize(2047);
+    KavelGraphicsContext* window = system->CreateGraphicsContext("WIN", 1024, 768, 5);
+    if (!window || !window->Valid()) return false;
+    game_system = system;
+    game_window = window;
+    screen_width = window->Width();
+    screen_height = window->Height();
+    game_timer = system->GetSystemTimer();
+    game_font = window->DefaultFont();
+    return game_timer != nullptr;
+  }();
+  return started;
+}
+
+inline void MakeFolder(const std::string& path) { ::mkdir(path.c_str(), 0755); }
+
+inline void WriteTextFile(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), file);
+  std::fclose(file);
+}
+
+// A bitmap whose pixels come from a function of the pixel, saved by its extension.
+inline void WriteBitmap(const std::string& path, int w, int h, const std::function<ALLEGRO_COLOR(int, int)>& colour) {
+  const int flags = al_get_new_bitmap_flags();
+  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+  ALLEGRO_BITMAP* bitmap = al_create_bitmap(w, h);
+  al_set_new_bitmap_flags(flags);
+  ASSERT_NE(bitmap, nullptr);
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+  al_set_target_bitmap(bitmap);
+  al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) al_put_pixel(x, y, colour(x, y));
+  }
+  al_unlock_bitmap(bitmap);
+  al_restore_state(&state);
+  EXPECT_TRUE(al_save_bitmap(path.c_str(), bitmap)) << path;
+  al_destroy_bitmap(bitmap);
+}
+
+// The standard test city: 1024 by 200, its top half magenta, its bottom half brick.
+// In a 1024 by 768 window it stands at y 568 with 102400 standing pixels, all of
+// them at y 668 and below.
+const int kCityTop = 568;
+const int kCityStandingTop = 668;
+const int kCityPixels = 1024 * 100;
+
+inline void WriteStandardCity(const std::string& path, int height = 200) {
+  WriteBitmap(path, 1024, height, [height](int, int y) {
+    return y < height / 2 ? al_map_rgb(255, 0, 255) : al_map_rgb(150, 60, 30);
+  });
+}
+
+// Data/ as the game reads it: the three menu cities, the sky and both pointers.
+inline void WriteGameData() {
+  MakeFolder("Data");
+  MakeFolder("Data/Images");
+  WriteStandardCity("Data/city.bmp");
+  WriteTextFile("Data/Cities.txt",
+                "Chicago,Data/city.bmp\nNew York,Data/city.bmp\nHouston,Data/city.bmp\n");
+  WriteBitmap("Data/Images/CloudySky.png", 64, 48, [](int x, int y) { return al_map_rgb(x * 4, y * 5, 200); });
+  auto pointer = [](int x, int y) { return (x + y) % 2 ? al_map_rgb(255, 0, 255) : al_map_rgb(0, 255, 0); };
+  WriteBitmap("Data/Images/OkPointer.bmp", 16, 16, pointer);
+  WriteBitmap("Data/Images/NoPointer.bmp", 16, 16, pointer);
+  std::remove("Data/Config.txt");
+}
+
+inline KavelEvent GameTimerEvent() {
+  KavelEvent event;
+  event.type = KAVEL_EVENT_TIMER;
+  event.source = game_timer;
+  event.timer.timer = game_timer;
+  event.timer.raw_source = game_timer ? game_timer->NativeSource() : nullptr;
+  event.timestamp = 1.0;
+  return event;
+}
+
+inline KavelEvent DisplayEvent(KAVEL_EVENT_TYPE type) {
+  KavelEvent event;
+  event.type = type;
+  event.source = game_window;
+  event.window = game_window;
+  return event;
+}
+
+// Allegro's key codes, as the game's events carry them.
+enum TestKey { KEY_CODE_A = 1, KEY_CODE_L = 12, KEY_CODE_T = 20, KEY_CODE_W = 23, KEY_CODE_1 = 28,
+               KEY_CODE_2 = 29, KEY_CODE_3 = 30, KEY_CODE_ESCAPE = 59 };
+
+#endif
