@@ -7,9 +7,15 @@
 
 #include <sys/stat.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
+#include <mutex>
+#include <thread>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Allegro5System.hpp"
 #include "GameGlobals.hpp"
@@ -113,6 +119,38 @@ inline KavelEvent DisplayEvent(KAVEL_EVENT_TYPE type) {
   event.window = game_window;
   return event;
 }
+
+// Ends the test process with a message when the scope it guards has not been left
+// within the limit, instead of letting a lost event hang the run.
+class Watchdog {
+ public:
+  Watchdog(double seconds, std::string what)
+      : what(std::move(what)), guard([this, seconds] {
+          std::unique_lock<std::mutex> lock(mutex);
+          if (!cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done; })) {
+            std::fprintf(stderr, "watchdog: '%s' did not finish within %.1f s\n", this->what.c_str(), seconds);
+            std::fflush(stderr);
+            std::_Exit(3);
+          }
+        }) {}
+  Watchdog(const Watchdog&) = delete;
+  Watchdog& operator=(const Watchdog&) = delete;
+  ~Watchdog() {
+    {
+      std::lock_guard<std::mutex> lock(mutex);
+      done = true;
+    }
+    cv.notify_all();
+    guard.join();
+  }
+
+ private:
+  std::string what;
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool done = false;
+  std::thread guard;
+};
 
 // Allegro's key codes, as the game's events carry them.
 enum TestKey { KEY_CODE_A = 1, KEY_CODE_L = 12, KEY_CODE_T = 20, KEY_CODE_W = 23, KEY_CODE_1 = 28,
