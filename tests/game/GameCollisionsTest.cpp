@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_primitives.h>
+
+#include <memory>
+#include <string>
+
+#include "AAMissile.hpp"
+#include "City.hpp"
+#include "EnemyAI.hpp"
+#include "Game.hpp"
+#include "GameTestWorld.hpp"
+#include "InputTestSupport.hpp"
+#include "Missile.hpp"
+#include "MissileBattery.hpp"
+#include "MissileLauncher.hpp"
+#include "PlayerAI.hpp"
+#include "Shield.hpp"
+
+namespace {
+
+const double kPi = 3.14159265358979323846;
+
+struct Pixel {
+  int r, g, b, a;
+};
+
+Pixel PixelAt(ALLEGRO_BITMAP* bitmap, int x, int y) {
+  unsigned char r = 0, g = 0, b = 0, a = 0;
+  al_unmap_rgba(al_get_pixel(bitmap, x, y), &r, &g, &b, &a);
+  return {r, g, b, a};
+}
+
+bool Transparent(const Pixel& p) { return p.r == 0 && p.g == 0 && p.b == 0 && p.a == 0; }
+
+// An easy game on Chicago with no missile in the air and no light in the buffer;
+// missiles are then put where each case needs them.
+class GameCollisionsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartGameWorld()) << "the Allegro system or the game window did not start";
+    WriteGameData();
+    ResetInputState();
+    game.reset(new Game("Data/Cities.txt"));
+    game->state = GAME_MENU;
+    game->state = game->HandleEvent(KeyDownEvent(KEY_CODE_1));
+    ASSERT_EQ(game->state, GAME_PLAYING);
+    city = game->current_city;
+    ASSERT_EQ(city->Y(), kCityTop);
+    ASSERT_EQ(city->Total(), kCityPixels);
+    PaintLight([] { al_clear_to_color(al_map_rgba(0, 0, 0, 255)); });
+  }
+  void TearDown() override {
+    game_window->DrawToBackBuffer();
+    game.reset();
+  }
+
+  Missile* Place(AI* side, double x, double y, int state = MISSILE_FLYING, double radius = 0.0) {
+    MissileFactory factory = side == game->enemy ? CreateMissile : CreateAAMissile;
+    const int max_radius = side == game->enemy ? 20 : 100;
+    Missile* m = factory(x, y, x, y + 1000.0, 50.0, 4.0, max_radius);
+    m->state = state;
+    m->radius = radius;
+    side->battery->launchers[0]->missiles.push_back(m);
+    return m;
+  }
+  Missile* Enemy(double x, double y, int state = MISSILE_FLYING, double radius = 0.0) {
+    return Place(game->enemy, x, y, state, radius);
+  }
+  Missile* Player(double x, double y, int state = MISSILE_FLYING, double radius = 0.0) {
+    return Place(game->player, x, y, state, radius);
+  }
+
+  // Draws straight into the light buffer with Allegro.
+  template <class F>
+  void PaintLight(F paint) {
+    game_window->SetDrawingTarget(&game->cbuffer);
+    paint();
+    game_window->DrawToBackBuffer();
+  }
+  // Leaves exactly `standing` opaque pixels in the working copy.
+  void LeaveStanding(int standing) {
+    game_window->SetDrawingTarget(&city->workingcopy);
+    al_clear_to_color(al_map_rgba(0, 0, 0, 0));
+    const int rows = standing / 1024;
+    if (rows > 0) al_draw_filled_rectangle(0, 100, 1024, 100 + rows, al_map_rgb(10, 20, 30));
+    for (int i = 0; i < standing % 1024; ++i) al_put_pixel(i, 150, al_map_rgb(10, 20, 30));
+    game_window->DrawToBackBuffer();
+  }
+
+  std::unique_ptr<Game> game;
+  City* city = nullptr;
+};
+
+TEST_F(GameCollisionsTest, AnExplosionErasesItsDiscFromTheCity) {
+  Player(300, 700, MISSILE_FULL, 10);
+  game->CheckCollisions();
+  ALLEGRO_BITMAP* copy = city->workingcopy.bitmap;
+  EXPECT_TRUE(Transparent(PixelAt(copy, 300, 700 - kCityTop)));
+  EXPECT_TRUE(Transparent(PixelAt(copy, 309, 700 - kCityTop)));
+  EXPECT_FALSE(Transparent(PixelAt(copy, 300, 715 - kCityTop)));
+  EXPECT_FALSE(Transparent(PixelAt(copy, 312, 700 - kCityTop)));
+  city->RecountPixels();
+  const int erased = city->Total() - city->Left();
+  EXPECT_GT(erased, 250);
+  EXPECT_LT(erased, 400);
+  // The window's target and blender are back as they were.
+  EXPECT_EQ(game_window->GetDrawingTarget(), game_window->GetBackBuffer());
+}
+
+// Contact uses truncated centres and radii, rim included.
+TEST_F(GameCollisionsTest, AnExplosionSetsOffFlyingMissilesWhoseCentreItCovers) {
+  struct Case {
+    double x, y;
+    bool set_off;
+  };
+  const Case cases[] = {{520, 200, true},     {520.9, 200.9, true}, {521, 200, false},
+                        {512, 216, true},     {513, 216, false},    {500, 180, true},
+                        {500, 179.5, false}};
+  Player(500, 200, MISSILE_FULL, 20.7);
+  std::vector<Missile*> flying;
+  for (const Case& c : cases) flying.push_back(Enemy(c.x, c.y));
+  game->CheckCollisions();
+  for (size_t i = 0; i < flying.size(); ++i) {
+    SCOPED_TRACE(testing::Message() << "(" << cases[i].x << ", " << cases[i].y << ")");
+    EXPECT_EQ(flying[i]->state, cases[i].set_off ? MISSILE_GROWING : MISSILE_FLYING);
+    // Set off where it is, not at its target.
+    EXPECT_EQ(flying[i]->x, cases[i].x);
+  }
+}
+
+TEST_F(GameCollisionsTest, FlyingMissilesNeverSetEachOtherOff) {
+  Missile* a = Player(400, 150);
+  Missile* b = Enemy(400.5, 150.5);
+  Missile* c = Enemy(400, 150);
+  game->CheckCollisions();
+  EXPECT_EQ(a->state, MISSILE_FLYING);
+  EXPECT_EQ(b->state, MISSILE_FLYING);
+  EXPECT_EQ(c->state, MISSILE_FLYING);
+}
+
+TEST_F(GameCollisionsTest, EnemyExplosionsSetOffThePlayersMissilesAndLeaveExplosionsAsTheyAre) {
+  Missile* own_flying = Player(710, 150);
+  Missile* own_shrinking = Player(705, 150, MISSILE_SHRINKING, 5);
+  Missile* dead = Player(700, 150, MISSILE_DEAD);
+  Missile* enemy = Enemy(700, 150, MISSILE_FULL, 30);
+  game->CheckCollisions();
+  EXPECT_EQ(own_flying->state, MISSILE_GROWING);
+  EXPECT_EQ(own_shrinking->state, MISSILE_SHRINKING);
+  EXPECT_EQ(dead->state, MISSILE_DEAD);
+  EXPECT_EQ(enemy->state, MISSILE_FULL);
+}
+
+// Every enemy missile whose centre lies in the band costs pi m squared per step,
+// whatever its state; the player's missiles pass through.
+TEST_F(GameCollisionsTest, EnemyMissilesExplodeOnTheShieldAndWearItDown) {
+  const double full = city->GetShield().Strength();
+  ASSERT_TRUE(city->ShieldHitTest(512, 360));
+  Missile* flying = Enemy(512, 360);
+  Missile* exploding = Enemy(540, 360, MISSILE_FULL, 5);
+  Missile* own = Player(480, 360);
+  game->CheckCollisions();
+  EXPECT_EQ(flying->state, MISSILE_GROWING);
+  EXPECT_EQ(exploding->state, MISSILE_FULL);
+  EXPECT_EQ(own->state, MISSILE_FLYING);
+  const double per_missile = kPi * 20 * 20;
+  EXPECT_NEAR(city->GetShield().Strength(), full - 2 * per_missile, 1e-6);
+  game->CheckCollisions();
+  EXPECT_NEAR(city->GetShield().Strength(), full - 4 * per_missile, 1e-6);
+}
+
+TEST_F(GameCollisionsTest, EnemyMissilesExplodeOnStandingPixelsOnly) {
+  Missile* on_building = Enemy(300, 700);
+  Missile* in_the_gap = Enemy(300, 600);
+  Missile* own = Player(330, 700);
+  ASSERT_FALSE(city->ShieldHitTest(300, 600));
+  game->CheckCollisions();
+  EXPECT_EQ(on_building->state, MISSILE_GROWING);
+  EXPECT_EQ(on_building->y, 700);
+  EXPECT_EQ(in_the_gap->state, MISSILE_FLYING);
+  EXPECT_EQ(own->state, MISSILE_FLYING);
+}
+
+// Only pure white in the last frame's light sets a missile off, of either side.
+TEST_F(GameCollisionsTest, PureWhiteLightSetsMissilesOff) {
+  PaintLight([] {
+    al_put_pixel(700, 250, al_map_rgb(255, 255, 255));
+    al_put_pixel(720, 250, al_map_rgb(254, 255, 255));
+    al_put_pixel(740, 250, al_map_rgb(255, 255, 254));
+    al_put_pixel(760, 250, al_map_rgba(255, 255, 255, 0));
+    al_put_pixel(0, 0, al_map_rgb(255, 255, 255));
+  });
+  Missile* white = Enemy(700.7, 250.2);
+  Missile* own = Player(760, 250);
+  Missile* nearly = Enemy(720, 250);
+  Missile* yellowish = Enemy(740, 250);
+  Missile* outside = Enemy(-5, -3);
+  game->CheckCollisions();
+  EXPECT_EQ(white->state, MISSILE_GROWING);
+  EXPECT_EQ(own->state, MISSILE_GROWING) << "alpha is not compared";
+  EXPECT_EQ(nearly->state, MISSILE_FLYING);
+  EXPECT_EQ(yellowish->state, MISSILE_FLYING);
+  EXPECT_EQ(outside->state, MISSILE_FLYING);
+}
+
+TEST_F(GameCollisionsTest, TheEndOfAGameIsDecidedLossFirst) {
+  // Easy: a tenth of the city must stand.
+  ASSERT_FLOAT_EQ(game->settings.player_percent_city_left, 0.1f);
+  struct Case {
+    const char* name;
+    int standing;  // -1 for the whole city
+    bool stock_left;
+    bool missile_in_play;
+    int state;
+  };
+  const Case cases[] = {
+      {"whole city with stock", -1, true, false, GAME_PLAYING},
+      {"no stock, none in play", -1, false, false, GAME_WON},
+      {"no stock, the last one still exploding", -1, false, true, GAME_PLAYING},
+      {"a tenth standing", kCityPixels / 10, true, false, GAME_LOST},
+      {"one pixel more than a tenth", kCityPixels / 10 + 1, true, false, GAME_PLAYING},
+      {"nothing standing and no stock", 0, false, false, GAME_LOST},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    game->state = GAME_MENU;
+    game->state = game->HandleEvent(KeyDownEvent(KEY_CODE_1));
+    ASSERT_EQ(game->state, GAME_PLAYING);
+    if (c.standing >= 0) LeaveStanding(c.standing);
+    if (!c.stock_left) game->enemy->battery->left = 0;
+    if (c.missile_in_play) Enemy(100, 100, MISSILE_SHRINKING, 3);
+    EXPECT_EQ(game->CheckWinLose(), c.state);
+  }
+}
+
+// One whole step: the sides move, the collisions run, and the test decides.
+TEST_F(GameCollisionsTest, AStepThatLeavesTooLittleCityLosesTheGame) {
+  LeaveStanding(kCityPixels / 10 + 300);
+  Player(500, kCityStandingTop + 4, MISSILE_FULL, 40);
+  game->Update(1.0 / 60.0);
+  EXPECT_EQ(game->state, GAME_LOST);
+}
+
+}  // namespace
