@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "City.hpp"
+#include "Game.hpp"
+#include "GameTestWorld.hpp"
+#include "KavelException.hpp"
+
+namespace {
+
+class GameConstructionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartGameWorld()) << "the Allegro system or the game window did not start";
+    WriteGameData();
+  }
+
+  // The text of the exception the construction throws; empty when it succeeds.
+  std::string ConstructionFailure() {
+    try {
+      Game game("Data/Cities.txt");
+    } catch (const KavelException& e) {
+      return e.what();
+    }
+    return "";
+  }
+};
+
+TEST_F(GameConstructionTest, ABadCitiesFileStopsTheGame) {
+  struct Case {
+    const char* name;
+    const char* content;  // null: no file
+    std::string failure;
+  };
+  const std::string no_comma = "No comma detected. Bad city file format.\nShould be 'cityname,path/to/city.bmp'\n";
+  const Case cases[] = {
+      {"missing", nullptr, "Could not open game setup file (Data/Cities.txt)!\n"},
+      {"empty", "", "No cities detected!\n"},
+      {"empty lines only", "\n\r\n\r\n", "No cities detected!\n"},
+      {"a line without a comma after good ones", "Chicago,Data/city.bmp\r\nHouston Data/city.bmp\r\n", no_comma},
+      {"a bitmap that does not load", "Chicago,Data/city.bmp\nHouston,Data/nothing.bmp\n",
+       "Failed to load city (Data/nothing.bmp).\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove("Data/Cities.txt");
+    if (c.content) WriteTextFile("Data/Cities.txt", c.content);
+    LogCapture log;
+    EXPECT_EQ(ConstructionFailure(), c.failure);
+    EXPECT_TRUE(log.Contains("KAVEL ERROR    : " + c.failure)) << "the exception logs its text";
+  }
+}
+
+TEST_F(GameConstructionTest, AMissingImageStopsTheGame) {
+  struct Case {
+    const char* file;
+    std::string failure;
+  };
+  const Case cases[] = {
+      {"Data/Images/CloudySky.png", "Failed to load background.\n"},
+      {"Data/Images/OkPointer.bmp", "Failed to load okay pointer (Data/Images/OkPointer.bmp)!\n"},
+      {"Data/Images/NoPointer.bmp", "Failed to load no pointer (Data/Images/NoPointer.bmp)!\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteGameData();
+    std::remove(c.file);
+    // The cities are loaded by then; they must go with the half-built game.
+    EXPECT_EQ(ConstructionFailure(), c.failure);
+  }
+}
+
+TEST_F(GameConstructionTest, AConfigurationValueThatDoesNotConvertStopsTheGame) {
+  WriteTextFile("Data/Config.txt", "[AI]\nenemy_num_missiles_insane = lots\n");
+  EXPECT_EQ(ConstructionFailure(), "Failed to load config!\n");
+  std::remove("Data/Config.txt");
+}
+
+TEST_F(GameConstructionTest, CitiesAreSplitAtTheirFirstCommaAndALaterLineReplacesAnEarlierOne) {
+  WriteStandardCity("Data/tall.bmp", 300);
+  WriteStandardCity("Data/a,b.bmp", 100);
+  WriteTextFile("Data/Cities.txt",
+                "Chicago,Data/tall.bmp\r\rChicago ,Data/city.bmp\rHouston,Data/a,b.bmp\r\nChicago,Data/city.bmp");
+  LogCapture log;
+  Game game("Data/Cities.txt");
+  ASSERT_EQ(game.cities.size(), 3u);
+  EXPECT_EQ(game.cities["Chicago"]->Y(), kCityTop) << "the later line's bitmap";
+  EXPECT_EQ(game.cities["Chicago "]->Y(), kCityTop) << "the blank belongs to the name";
+  EXPECT_EQ(game.cities["Houston"]->Y(), 768 - 100);
+  EXPECT_EQ(game.state, GAME_START);
+  EXPECT_EQ(game.current_city, nullptr);
+  EXPECT_EQ(game.current_pointer, &game.no_pointer);
+  EXPECT_EQ(log.Count("KAVEL INFO     : line read for city = '"), 5);
+  EXPECT_TRUE(log.Contains("line read for city = ''\n"));
+  EXPECT_TRUE(log.Contains("line read for city = 'Houston,Data/a,b.bmp'\n"));
+}
+
+TEST_F(GameConstructionTest, AFileEndingInALineEndReadsOneLastEmptyLine) {
+  LogCapture log;
+  Game game("Data/Cities.txt");
+  EXPECT_EQ(log.Count("line read for city = '"), 4);
+  EXPECT_EQ(log.Count("line read for city = ''"), 1);
+}
+
+// A directory opens for reading on this platform but never reads: it is a file
+// without cities rather than an endless loop.
+TEST_F(GameConstructionTest, ACitiesPathThatCannotBeReadHasNoCities) {
+  Watchdog watchdog(60, "reading a directory as the cities file");
+  std::remove("Data/Cities.txt");
+  MakeFolder("Data/Cities.txt");
+  const std::string failure = ConstructionFailure();
+  ::rmdir("Data/Cities.txt");
+  EXPECT_TRUE(failure == "No cities detected!\n" || failure == "Could not open game setup file (Data/Cities.txt)!\n")
+      << failure;
+}
+
+TEST_F(GameConstructionTest, TheMagentaOfThePointersIsMadeTransparent) {
+  Game game("Data/Cities.txt");
+  unsigned char r, g, b, a;
+  al_unmap_rgba(al_get_pixel(game.ok_pointer.bitmap, 1, 0), &r, &g, &b, &a);
+  EXPECT_EQ(a, 0);
+  al_unmap_rgba(al_get_pixel(game.no_pointer.bitmap, 0, 1), &r, &g, &b, &a);
+  EXPECT_EQ(a, 0);
+  al_unmap_rgba(al_get_pixel(game.no_pointer.bitmap, 0, 0), &r, &g, &b, &a);
+  EXPECT_EQ(g, 255);
+  EXPECT_EQ(a, 255);
+}
+
+}  // namespace
