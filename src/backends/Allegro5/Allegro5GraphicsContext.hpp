@@ -69,8 +69,7 @@ class Allegro5GraphicsContext : public KavelGraphicsContext {
   void DrawFilledRoundedRectangle(float x, float y, float w, float h, float rx, float ry, KavelColor c) override;
   void DrawCircle(float cx, float cy, float r, float thickness, KavelColor c) override;
   void DrawFilledCircle(float cx, float cy, float r, KavelColor c) override;
-  void DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float thickness,
-                    KavelColor c) override;
+  void DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float thickness, KavelColor c) override;
   void DrawFilledTriangle(float x1, float y1, float x2, float y2, float x3, float y3, KavelColor c) override;
   void DrawShadedRectangle(const Rectangle& r, KavelColor top_left, KavelColor top_right, KavelColor bottom_right,
                            KavelColor bottom_left) override;

@@ -145,8 +145,8 @@ void Allegro5GraphicsContext::DrawFilledCircle(float cx, float cy, float r, Kave
   if (HasTarget()) al_draw_filled_circle(cx, cy, r, GetAllegroColor(c));
 }
 
-void Allegro5GraphicsContext::DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3,
-                                           float thickness, KavelColor c) {
+void Allegro5GraphicsContext::DrawTriangle(float x1, float y1, float x2, float y2, float x3, float y3, float thickness,
+                                           KavelColor c) {
   if (HasTarget()) al_draw_triangle(x1, y1, x2, y2, x3, y3, GetAllegroColor(c), thickness);
 }
 

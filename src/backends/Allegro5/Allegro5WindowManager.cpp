@@ -160,8 +160,12 @@ bool Allegro5WindowManager::Create() {
     throw KavelException("Allegro5WindowManager::Allegro5WindowManager - failed to create the window manager thread.");
   }
   thread->Start();
-  // Ended before Allegro's own exit handler frees the queue the thread waits on.
-  Allegro5Workers::Enlist(this, [this] { EndThread(); });
+  // Ended before Allegro's own exit handler frees the queue the thread waits on, and
+  // its native thread collected, since a manager that lives to the exit is never deleted.
+  Allegro5Workers::Enlist(this, [this] {
+    EndThread();
+    if (manager_thread) manager_thread->Destroy();
+  });
   InstallLookups(this);
   return manager_queue && mutex->Valid() && thread->Running();
 }
@@ -259,7 +263,8 @@ void Allegro5WindowManager::RemoveDisplay(ALLEGRO_DISPLAY* display) {
 }
 
 KavelGraphicsContext* Allegro5WindowManager::GetAssociatedContext(ALLEGRO_DISPLAY* display) {
-  ManagerLock lock(manager_mutex, "KavelGraphicsContext* Allegro5WindowManager::GetAssociatedContext(ALLEGRO_DISPLAY*)");
+  ManagerLock lock(manager_mutex,
+                   "KavelGraphicsContext* Allegro5WindowManager::GetAssociatedContext(ALLEGRO_DISPLAY*)");
   auto entry = display_map.find(display);
   if (entry != display_map.end()) return entry->second;
   KavelWarn() << StringPrintF("Failed to retrieve window for ALLEGRO_DISPLAY* %p.\n", static_cast<void*>(display))
@@ -309,18 +314,25 @@ KavelEvent Allegro5WindowManager::GetKavelDisplayEvent(ALLEGRO_EVENT e) {
 }
 
 bool Allegro5WindowManager::HandleManagerEvent(const ALLEGRO_EVENT& e, KavelThread* thread) {
+  const bool command = sources_ready && e.any.source == &manager_source;
+  // Allegro has display events the framework does not number (a monitor being
+  // connected or disconnected); one of them must not end the thread, nor be
+  // reported as an error.
+  if (!command && !IsDisplayEventType(e.type)) {
+    KavelWarn() << StringPrintF("A5WindowProcess : We don't monitor this kind of event (%d).", static_cast<int>(e.type))
+                << std::endl;
+    return true;
+  }
   KavelEvent event;
   try {
     event = GetKavelDisplayEvent(e);
   } catch (const std::exception& failure) {
-    // Allegro has display events the framework does not number (a monitor being
-    // connected or disconnected); one of them must not end the thread.
     KavelWarn() << failure.what() << std::endl;
     return true;
   }
   KavelInfo() << "Allegro5WindowManagerProcess received event " << KavelEventName(event.type) << std::endl;
 
-  if (!(sources_ready && e.any.source == &manager_source)) {
+  if (!command) {
     if (event.type == KAVEL_EVENT_DISPLAY_SWITCH_IN) {
       SwitchIn(event.window);
     } else if (event.type == KAVEL_EVENT_DISPLAY_SWITCH_OUT) {
@@ -338,8 +350,7 @@ bool Allegro5WindowManager::HandleManagerEvent(const ALLEGRO_EVENT& e, KavelThre
   }
   KavelInfo() << "KAVEL_EVENT_WM_CLOSE_WINDOW received by A5WindowManagerProcess" << std::endl;
   ALLEGRO_DISPLAY* display = reinterpret_cast<ALLEGRO_DISPLAY*>(e.user.data2);
-  KavelInfo() << StringPrintF("A5WindowManagerProcess : Closing display %p", static_cast<void*>(display))
-              << std::endl;
+  KavelInfo() << StringPrintF("A5WindowManagerProcess : Closing display %p", static_cast<void*>(display)) << std::endl;
   // Unregistering also drops the display's events still waiting in the queue.
   if (display) al_unregister_event_source(manager_queue, al_get_display_event_source(display));
   EmitUserEvent(&response_source, KAVEL_EVENT_WM_CLOSE_ACK, e.user.data1, 0);

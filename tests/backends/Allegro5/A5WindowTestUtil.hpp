@@ -8,6 +8,8 @@
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
+#include <dlfcn.h>
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -47,12 +49,21 @@ inline KavelSystem* MakeA5WindowTestSystem() {
   return system;
 }
 
+// Mesa's software driver keeps drawing state it never frees and is unloaded at
+// exit, after which the leak checker cannot name the code that made it. Kept
+// loaded, its allocations are told apart by the driver's name (tests/lsan.supp).
+inline void KeepMesaDriverLoaded() {
+  static void* const driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  (void)driver;
+}
+
 // Allegro with the addons a window uses, and the "Allegro5" driver as the test
 // system; once per process.
 inline void StartAllegroWindows(bool with_system = true) {
   RequireDisplay();
-  static const bool started = al_init() && al_init_image_addon() && al_init_font_addon() && al_init_ttf_addon() &&
-                              al_init_primitives_addon();
+  KeepMesaDriverLoaded();
+  static const bool started =
+      al_init() && al_init_image_addon() && al_init_font_addon() && al_init_ttf_addon() && al_init_primitives_addon();
   ASSERT_TRUE(started) << "Allegro or one of its addons failed to start";
   static bool registered = false;
   if (with_system && !registered) {
@@ -87,8 +98,10 @@ class XConnection {
   XConnection& operator=(const XConnection&) = delete;
   bool Open() const { return x != nullptr; }
 
+  // To the root window itself: with the focus following the pointer, a window under
+  // the pointer would take it.
   void FocusAway() {
-    XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+    XSetInputFocus(x, DefaultRootWindow(x), RevertToParent, CurrentTime);
     XSync(x, False);
   }
   void Focus(ALLEGRO_DISPLAY* display) {
@@ -100,6 +113,10 @@ class XConnection {
     int revert = 0;
     XGetInputFocus(x, &focused, &revert);
     return focused;
+  }
+  void Resize(ALLEGRO_DISPLAY* display, int width, int height) {
+    XResizeWindow(x, al_get_x_window_id(display), static_cast<unsigned int>(width), static_cast<unsigned int>(height));
+    XSync(x, False);
   }
   // What a window manager sends when the user closes the window.
   void SendDeleteWindow(ALLEGRO_DISPLAY* display) {

@@ -7,8 +7,8 @@
 #include "KavelException.hpp"
 #include "KavelFont.hpp"
 #include "KavelMutex.hpp"
-#include "StringUtils.hpp"
 #include "RecordingListener.hpp"
+#include "StringUtils.hpp"
 
 namespace {
 
@@ -211,8 +211,8 @@ TEST_F(Allegro5GraphicsContextTest, DefaultFontIsTheWindowsTrueTypeFontWhenItIsT
   EXPECT_GE(font->Height(), 15);
   EXPECT_LE(font->Height(), 20);
   EXPECT_FALSE(log.Contains("Failed to load default font"));
-  EXPECT_TRUE(log.Contains(StringPrintF("Allegro5GraphicsContext::LoadDefaultFont : Default font is Valid , size %d\n",
-                                        font->Height())));
+  EXPECT_TRUE(log.Contains(
+      StringPrintF("Allegro5GraphicsContext::LoadDefaultFont : Default font is Valid , size %d\n", font->Height())));
   std::remove("Verdana.ttf");
 }
 
@@ -236,7 +236,8 @@ TEST_F(Allegro5GraphicsContextTest, DefaultFontFallsBackToAllegrosBuiltInFont) {
   const int built_in = FindLine(lines, "Using allegro's built in font for default font", failed);
   ASSERT_GT(built_in, failed);
   EXPECT_NE(lines[built_in].find("WARN"), std::string::npos) << lines[built_in];
-  const int summary = FindLine(lines, "Allegro5GraphicsContext::LoadDefaultFont : Default font is Valid , size 8", built_in);
+  const int summary =
+      FindLine(lines, "Allegro5GraphicsContext::LoadDefaultFont : Default font is Valid , size 8", built_in);
   ASSERT_GT(summary, built_in);
   ASSERT_LT(summary + 1, static_cast<int>(lines.size()));
   EXPECT_EQ(lines[summary + 1], "");
@@ -331,7 +332,8 @@ TEST_F(Allegro5GraphicsContextTest, AWindowWhoseDisplayCannotBeMadeIsNotValidAnd
   LogCapture log;
   EXPECT_THROW(manager->CreateWindow("doomed", 320, 240, kWindowFlags), KavelException);
   al_reset_new_display_options();
-  EXPECT_TRUE(log.Contains("Failed to create an allegro display for the Allegro 5 Graphics Context at 0x")) << log.Text();
+  EXPECT_TRUE(log.Contains("Failed to create an allegro display for the Allegro 5 Graphics Context at 0x"))
+      << log.Text();
   EXPECT_NE(log.Text().find("CRITICAL"), std::string::npos);
   EXPECT_EQ(manager->WindowCount(), windows_before);
   EXPECT_EQ(manager->DisplayCount(), displays_before);
