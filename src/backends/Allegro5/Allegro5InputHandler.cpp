@@ -115,8 +115,12 @@ Allegro5InputHandler::Allegro5InputHandler(std::string object_name)
   al_register_event_source(input_queue, input_source.ControlSource());
   input_thread.Start();
   // A program that ends without shutting the system down must not leave the
-  // thread blocked on a queue that goes with Allegro.
-  Allegro5Workers::Enlist(this, [this] { EndInputThread(); });
+  // thread blocked on a queue that goes with Allegro; nor may its native thread be
+  // left uncollected, since such a handler is never deleted.
+  Allegro5Workers::Enlist(this, [this] {
+    EndInputThread();
+    input_thread.Destroy();
+  });
 }
 
 Allegro5InputHandler::~Allegro5InputHandler() {

@@ -11,6 +11,7 @@
 #include "InputState.hpp"
 #include "KavelEventHandler.hpp"
 #include "KavelException.hpp"
+#include "KavelLibrary.hpp"
 #include "KavelMutex.hpp"
 #include "KavelThread.hpp"
 #include "KavelTimer.hpp"
@@ -89,12 +90,16 @@ TEST(Allegro5SystemShutdownTest, ShutdownEndsEveryWorkerBeforeItsObjectsGoAndUni
   EXPECT_EQ(system->CreateThread("late thread", &BusyProcess, &busy), nullptr);
   EXPECT_THROW(system->GetSystemQueue(), KavelException);
 
-  // Calling it again deletes nothing twice.
+  // Calling it again deletes nothing twice, and neither does the destructor, which
+  // runs it once more when the library goes.
   Within(10, "second shutdown", [&] { system->Shutdown(); });
+  log.Clear();
+  Within(10, "library shutdown", [] { KavelLibrary::ShutDown(); });
+  EXPECT_EQ(log.Count("KavelSystem::Shutdown called"), 1);
+  EXPECT_TRUE(log.Contains("A5SYS"));
 
 #if defined(__SANITIZE_ADDRESS__)
-  // Everything the start-up made has been freed; what is still reachable (the
-  // system object in the library, Allegro's own caches) is not a leak.
+  // Everything the start-up made has been freed, the system itself included.
   EXPECT_EQ(__lsan_do_recoverable_leak_check(), 0) << "LeakSanitizer found leaks; its report is above";
 #endif
 }
