@@ -8,7 +8,8 @@
 // The framework's queue is fed two ways: by RespondToEvent on the producer's
 // thread, which is how timers, windows and the input handler deliver, and through
 // a native source registered with the handler's Allegro queue, which adds the hop
-// through the handler's event thread (how device events arrive).
+// through the handler's event thread (how device events arrive). The second is
+// set beside a relay of two plain Allegro queues, which has the same two hops.
 #include <benchmark/benchmark.h>
 
 #include <allegro5/allegro.h>
@@ -41,7 +42,9 @@ void StartAllegro() {
   }
 }
 
-int64_t NowNs() { return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count(); }
+int64_t NowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
+}
 
 double Median(std::vector<double> values) {
   if (values.empty()) return 0.0;
@@ -75,6 +78,30 @@ struct AllegroChannel {
     ALLEGRO_EVENT event;
     al_wait_for_event(queue, &event);
   }
+};
+
+// Two plain Allegro queues with a relay thread between them: the shape of the
+// framework's path through an event thread.
+struct AllegroRelayChannel {
+  AllegroChannel first;
+  AllegroChannel second;
+  std::thread relay;
+  AllegroRelayChannel() {
+    relay = std::thread([this] {
+      for (;;) {
+        ALLEGRO_EVENT event;
+        al_wait_for_event(first.queue, &event);
+        if (event.user.data1 < 0) return;
+        al_emit_user_event(&second.source, &event, nullptr);
+      }
+    });
+  }
+  ~AllegroRelayChannel() {
+    first.Post(-1);
+    relay.join();
+  }
+  void Post(intptr_t value) { first.Post(value); }
+  void Wait() { second.Wait(); }
 };
 
 // The framework's queue; Post goes straight to RespondToEvent or through a native
@@ -114,8 +141,7 @@ struct KavelChannel {
   // A wait may return empty-handed after a wake-up meant for an event already
   // taken; only an event counts.
   void Wait() {
-    while (handler.WaitForEvent(nullptr).type == KAVEL_EVENT_NONE) {
-    }
+    while (handler.WaitForEvent(nullptr).type == KAVEL_EVENT_NONE) {}
   }
 };
 
@@ -158,9 +184,11 @@ void WakeUpLatency(benchmark::State& state, Args... args) {
 }
 
 void BM_Throughput_AllegroQueue(benchmark::State& state) { Throughput<AllegroChannel>(state); }
+void BM_Throughput_AllegroRelay(benchmark::State& state) { Throughput<AllegroRelayChannel>(state); }
 void BM_Throughput_KavelQueue_Direct(benchmark::State& state) { Throughput<KavelChannel>(state, false); }
 void BM_Throughput_KavelQueue_ViaEventThread(benchmark::State& state) { Throughput<KavelChannel>(state, true); }
 void BM_WakeUp_AllegroQueue(benchmark::State& state) { WakeUpLatency<AllegroChannel>(state); }
+void BM_WakeUp_AllegroRelay(benchmark::State& state) { WakeUpLatency<AllegroRelayChannel>(state); }
 void BM_WakeUp_KavelQueue_Direct(benchmark::State& state) { WakeUpLatency<KavelChannel>(state, false); }
 void BM_WakeUp_KavelQueue_ViaEventThread(benchmark::State& state) { WakeUpLatency<KavelChannel>(state, true); }
 
@@ -168,9 +196,11 @@ void BM_WakeUp_KavelQueue_ViaEventThread(benchmark::State& state) { WakeUpLatenc
 
 BENCHMARK(BM_Throughput_AllegroQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Throughput_KavelQueue_Direct)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Throughput_AllegroRelay)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_Throughput_KavelQueue_ViaEventThread)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_WakeUp_AllegroQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WakeUp_KavelQueue_Direct)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_WakeUp_AllegroRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WakeUp_KavelQueue_ViaEventThread)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK_MAIN();

@@ -135,8 +135,7 @@ bool ConvertAllegroEvent(const ALLEGRO_EVENT& native, KavelEvent* out, bool look
       event.touch.dy = native.touch.dy;
       event.touch.primary = native.touch.primary;
       break;
-    default:
-      break;
+    default: break;
   }
   if (out) *out = event;
   return true;

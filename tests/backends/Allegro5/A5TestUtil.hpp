@@ -42,14 +42,15 @@ inline void Within(double seconds, const std::string& step, const std::function<
 // within the limit, instead of letting a lost wake-up hang the run.
 class Watchdog {
  public:
-  Watchdog(double seconds, std::string what) : what(std::move(what)), guard([this, seconds] {
-    std::unique_lock<std::mutex> lock(mutex);
-    if (!cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done; })) {
-      std::fprintf(stderr, "watchdog: '%s' did not finish within %.1f s\n", this->what.c_str(), seconds);
-      std::fflush(stderr);
-      std::_Exit(3);
-    }
-  }) {}
+  Watchdog(double seconds, std::string what)
+      : what(std::move(what)), guard([this, seconds] {
+          std::unique_lock<std::mutex> lock(mutex);
+          if (!cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done; })) {
+            std::fprintf(stderr, "watchdog: '%s' did not finish within %.1f s\n", this->what.c_str(), seconds);
+            std::fflush(stderr);
+            std::_Exit(3);
+          }
+        }) {}
   ~Watchdog() {
     {
       std::lock_guard<std::mutex> lock(mutex);

@@ -25,7 +25,9 @@ ALLEGRO_JOYSTICK* const kUnknownJoystick = Fake<ALLEGRO_JOYSTICK>(0x4000);
 JoystickData* const kBlockOfIndex2 = Fake<JoystickData>(0x5000);
 
 KavelGraphicsContext* ActiveWindow() { return kActive; }
-KavelGraphicsContext* WindowOf(ALLEGRO_DISPLAY* display) { return display == kKnownDisplay ? kWindowOfDisplay : nullptr; }
+KavelGraphicsContext* WindowOf(ALLEGRO_DISPLAY* display) {
+  return display == kKnownDisplay ? kWindowOfDisplay : nullptr;
+}
 int JoystickIndex(void* handle) { return handle == kKnownJoystick ? 2 : -1; }
 JoystickData* JoystickBlock(int index) { return index == 2 ? kBlockOfIndex2 : nullptr; }
 

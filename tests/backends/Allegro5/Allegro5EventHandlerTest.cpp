@@ -66,7 +66,9 @@ class Allegro5EventHandlerTest : public ::testing::Test {
     StartAllegro();
     ASSERT_TRUE(handler.Create());
   }
-  void TearDown() override { Within(10, "handler Destroy", [&] { handler.Destroy(); }); }
+  void TearDown() override {
+    Within(10, "handler Destroy", [&] { handler.Destroy(); });
+  }
   Allegro5EventHandler handler{"handler under test", false};
 };
 
@@ -141,7 +143,8 @@ TEST_F(Allegro5EventHandlerTest, DestroyEndsTheThreadThroughTheMailboxAndCreateS
   EXPECT_FALSE(Allegro5Workers::Enlisted(&handler));
   EXPECT_TRUE(log.Contains("Allegro5EventHandler::Destroy (this = " + self +
                            ") - on entrance : Running = true , on KavelThread " + on));
-  EXPECT_TRUE(log.Contains("Allegro5EventHandler::Destroy (this = " + self + ") - emitting close event to KavelThread " + on));
+  EXPECT_TRUE(
+      log.Contains("Allegro5EventHandler::Destroy (this = " + self + ") - emitting close event to KavelThread " + on));
   EXPECT_TRUE(log.Contains("Allegro5EventThreadProcess signaled to close thread " + on + "."));
   EXPECT_TRUE(log.Contains("Allegro5EventThreadProcess process stopping on KavelThread " + on));
 

@@ -126,7 +126,8 @@ TEST_F(Allegro5MailboxTest, SendToAWorkerThatIsNotRunningReturnsFalse) {
 TEST_F(Allegro5MailboxTest, SendToAWorkerThatEndsWithoutAnEchoReturnsFalse) {
   EchoWorker worker;
   worker.thread.Start();
-  Within(10, "Send to a worker that ends without echoing", [&] { EXPECT_FALSE(worker.mailbox.Send(9, &worker.thread)); });
+  Within(10, "Send to a worker that ends without echoing",
+         [&] { EXPECT_FALSE(worker.mailbox.Send(9, &worker.thread)); });
   EXPECT_EQ(worker.thread.FinishThread(), 9);
 }
 

@@ -52,12 +52,12 @@ TEST_F(Allegro5ThreadTest, ProcessThatReturnsAtOnceStillStartsAndFinishes) {
 
   const void* address = reinterpret_cast<void*>(&ReturnData);
   EXPECT_TRUE(log.Contains("Allegro5Thread::Start() : Starting thread."));
-  EXPECT_TRUE(log.Contains(
-      StringPrintF("A5ThreadWrapperProcess : Starting process %p on %s.", address, thread.FullName())));
-  EXPECT_TRUE(log.Contains(
-      StringPrintF("A5ThreadWrapperProcess : Finished process %p on %s.", address, thread.FullName())));
   EXPECT_TRUE(
-      log.Contains(StringPrintF("Allegro5Thread::FinishThread() : waiting for thread %s to finish.", thread.FullName())));
+      log.Contains(StringPrintF("A5ThreadWrapperProcess : Starting process %p on %s.", address, thread.FullName())));
+  EXPECT_TRUE(
+      log.Contains(StringPrintF("A5ThreadWrapperProcess : Finished process %p on %s.", address, thread.FullName())));
+  EXPECT_TRUE(log.Contains(
+      StringPrintF("Allegro5Thread::FinishThread() : waiting for thread %s to finish.", thread.FullName())));
 }
 
 TEST_F(Allegro5ThreadTest, StartOnARunningThreadWarnsAndChangesNothing) {

@@ -202,8 +202,8 @@ TEST(Allegro5TimerLifecycleTest, APeriodAllegroRefusesFailsCreateWithoutAnAssert
     EXPECT_FALSE(timer.Create(period));
     EXPECT_FALSE(timer.Valid());
     EXPECT_EQ(timer.SecondsPerTick(), 0.0);
-    EXPECT_TRUE(
-        log.Contains("Allegro5Timer::Create - Could not create an Allegro 5 Timer - Couldn't create an ALLEGRO_TIMER."));
+    EXPECT_TRUE(log.Contains(
+        "Allegro5Timer::Create - Could not create an Allegro 5 Timer - Couldn't create an ALLEGRO_TIMER."));
     EXPECT_TRUE(log.Contains("Allegro5Timer::Create - ethread is not valid."));
     EXPECT_FALSE(log.Contains("Couldn't create timer_queue."));
   }
