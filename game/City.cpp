@@ -64,7 +64,12 @@ City::City(std::string city_name, std::string path, int width, int height)
   window->DrawStretchedRegion(&original, Rectangle(0, 0, original.Width(), original.Height()), Rectangle(0, 0, w, h),
                               0);
 
-  original.Allocate(w, h, kCityMemoryType);
+  // Unchecked, a failure here would leave the working copy as the target, so the clear
+  // below would wipe it and the city would count as whole with nothing to restore.
+  if (!original.Allocate(w, h, kCityMemoryType) || !original.Valid()) {
+    RestoreTarget(window, previous_target);
+    throw KavelException(StringPrintF("Failed to allocate scaled city (%s).\n", path.c_str()));
+  }
   window->SetDrawingTarget(&original);
   window->Clear(TransparentBlack());
   window->SetCopyBlender();

@@ -3,11 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_primitives.h>
 
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "Allegro5Image.hpp"
@@ -77,6 +81,23 @@ class AllegroDrawingWindow : public RecordingGraphicsContext {
   std::vector<Blender> blenders;
 };
 
+// The OpenGL driver keeps the state of immediate-mode drawing in its own globals. When
+// the last display goes the driver is unloaded, and that state, still referenced from
+// Mesa's per-display data, looks leaked to the leak checker at exit: pinning the
+// loaded drivers keeps it reachable.
+inline void PinOpenGLDrivers() {
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        const std::string path = info->dlpi_name ? info->dlpi_name : "";
+        const std::string suffix = "_dri.so";
+        if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
+          dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+}
+
 // Allegro with its image and primitives addons, started once per test process, and
 // a plain OpenGL display for the tests of one suite, destroyed when the suite ends
 // (a display left to the exit leaves the GL driver's state behind).
@@ -89,6 +110,7 @@ class AllegroDisplayTest : public ::testing::Test {
     al_set_new_display_flags(ALLEGRO_OPENGL);
     display = al_create_display(64, 64);
     ASSERT_NE(display, nullptr) << "al_create_display failed under DISPLAY=" << std::getenv("DISPLAY");
+    PinOpenGLDrivers();
   }
   static void TearDownTestSuite() {
     if (display) al_destroy_display(display);
