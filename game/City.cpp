@@ -1,0 +1,168 @@
+#include "City.hpp"
+
+#include <utility>
+
+#include "GameGlobals.hpp"
+#include "KavelException.hpp"
+#include "KavelGraphicsContext.hpp"
+#include "KavelLogger.hpp"
+#include "Rectangle.hpp"
+#include "StringUtils.hpp"
+
+namespace {
+
+const int kCityMemoryType = 2;
+const double kShieldDepth = 100.0;
+
+KavelColor TransparentBlack() { return KavelColor(0, 0, 0, 0); }
+
+int TransparentBlackPixels(Allegro5Image* image) { return CountPixelsOfColor(image, al_map_rgba(0, 0, 0, 0)); }
+
+// Leaving a city image as the window's target would leave the window pointing at it
+// once the city is gone.
+void RestoreTarget(KavelGraphicsContext* window, KavelImage* previous) {
+  if (previous) {
+    window->SetDrawingTarget(previous);
+  } else if (window->GetBackBuffer()) {
+    window->DrawToBackBuffer();
+  }
+}
+
+}  // namespace
+
+City::City(std::string city_name, std::string path, int width, int height)
+    : original(game_window, "City::original - " + path),
+      workingcopy(game_window, "City::workingcopy - " + path),
+      name(std::move(city_name)),
+      x(0),
+      y(0),
+      total(-1),
+      left(0),
+      shield() {
+  KavelGraphicsContext* window = game_window;
+  if (!window) throw KavelException(StringPrintF("City::City - no game window to build %s with!\n", path.c_str()));
+  if (!original.Load(path, kCityMemoryType)) {
+    throw KavelException(StringPrintF("Failed to load city (%s).\n", path.c_str()));
+  }
+  ConvertMaskToAlpha(&original, 255, 0, 255, 255);
+
+  // The width alone sets the scale, so the bitmap's proportions set how high the city
+  // stands.
+  const double scale = static_cast<double>(width) / original.Width();
+  Rectangle scaled(0, 0, original.Width(), original.Height());
+  scaled.Scale(scale);
+  const int w = scaled.w;
+  const int h = scaled.h;
+  // A size that scales down to nothing leaves a city without a single pixel to lose.
+  if (!workingcopy.Allocate(w, h, kCityMemoryType) || !workingcopy.Valid()) {
+    throw KavelException("Failed to allocate working copy.\n");
+  }
+
+  KavelImage* previous_target = window->GetDrawingTarget();
+  window->SetDrawingTarget(&workingcopy);
+  window->Clear(TransparentBlack());
+  window->DrawStretchedRegion(&original, Rectangle(0, 0, original.Width(), original.Height()), Rectangle(0, 0, w, h),
+                              0);
+
+  // Unchecked, a failure here would leave the working copy as the target, so the clear
+  // below would wipe it and the city would count as whole with nothing to restore.
+  if (!original.Allocate(w, h, kCityMemoryType) || !original.Valid()) {
+    RestoreTarget(window, previous_target);
+    throw KavelException(StringPrintF("Failed to allocate scaled city (%s).\n", path.c_str()));
+  }
+  window->SetDrawingTarget(&original);
+  window->Clear(TransparentBlack());
+  window->SetCopyBlender();
+  window->Draw(&workingcopy, 0.0f, 0.0f, 0);
+  window->RestoreLastBlendingState();
+  RestoreTarget(window, previous_target);
+
+  x = (width - w) / 2;
+  y = height - h;
+  shield.Setup(0.5, y + 0.5, width - 0.5, y + 0.5, height, kShieldDepth);
+
+  total = w * h - TransparentBlackPixels(&original);
+  KavelInfo() << StringPrintF("%s pixel count = %i\n", path.c_str(), total);
+  KavelInfo() << StringPrintF("Total size = %i\n", w * h);
+  left = total;
+}
+
+void City::Draw() {
+  if (game_window) game_window->Draw(&workingcopy, static_cast<float>(x), static_cast<float>(y), 0);
+  shield.Draw();
+}
+
+void City::Reset() {
+  KavelGraphicsContext* window = game_window;
+  if (window) {
+    KavelImage* previous_target = window->GetDrawingTarget();
+    window->SetDrawingTarget(&workingcopy);
+    window->SetCopyBlender();
+    window->Draw(&original, 0.0f, 0.0f, 0);
+    window->RestoreLastBlendingState();
+    RestoreTarget(window, previous_target);
+  }
+  left = total;
+  shield.Reset();
+}
+
+void City::EraseCircle(KavelGraphicsContext* context, int ex, int ey, int r) {
+  if (!context) return;
+  context->DrawFilledCircle(static_cast<float>(ex - x + 0.5), static_cast<float>(ey - y + 0.5), static_cast<float>(r),
+                            TransparentBlack());
+}
+
+void City::DamageShield(double area) { shield.Damage(area); }
+
+double City::FractionLeft() const { return static_cast<double>(left) / total; }
+
+bool City::HitTest(int px, int py) {
+  if (ShieldHitTest(px, py)) return true;
+  const int cx = px - x;
+  const int cy = py - y;
+  if (cx < 0 || cy < 0 || cx >= workingcopy.Width() || cy >= workingcopy.Height() || !workingcopy.bitmap) {
+    return false;
+  }
+  unsigned char r = 0;
+  unsigned char g = 0;
+  unsigned char b = 0;
+  unsigned char a = 0;
+  al_unmap_rgba(al_get_pixel(workingcopy.bitmap, cx, cy), &r, &g, &b, &a);
+  return a != 0;
+}
+
+bool City::ShieldHitTest(int px, int py) const { return shield.Contains(px + 0.5, py + 0.5); }
+
+void City::RecountPixels() { left = original.Width() * original.Height() - TransparentBlackPixels(&workingcopy); }
+
+int CountPixelsRGBA(Allegro5Image* image, unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+  if (!image || !image->bitmap) return 0;
+  ALLEGRO_BITMAP* bitmap = image->bitmap;
+  // Without the lock (a bitmap someone else holds locked) every read still works,
+  // only more slowly; unlocking what this call did not lock would assert.
+  const bool locked = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY) != nullptr;
+  const int w = al_get_bitmap_width(bitmap);
+  const int h = al_get_bitmap_height(bitmap);
+  int count = 0;
+  for (int py = 0; py < h; ++py) {
+    for (int px = 0; px < w; ++px) {
+      unsigned char pr = 0;
+      unsigned char pg = 0;
+      unsigned char pb = 0;
+      unsigned char pa = 0;
+      al_unmap_rgba(al_get_pixel(bitmap, px, py), &pr, &pg, &pb, &pa);
+      if (pr == r && pg == g && pb == b && pa == a) ++count;
+    }
+  }
+  if (locked) al_unlock_bitmap(bitmap);
+  return count;
+}
+
+int CountPixelsOfColor(Allegro5Image* image, ALLEGRO_COLOR color) {
+  unsigned char r = 0;
+  unsigned char g = 0;
+  unsigned char b = 0;
+  unsigned char a = 0;
+  al_unmap_rgba(color, &r, &g, &b, &a);
+  return CountPixelsRGBA(image, r, g, b, a);
+}
