@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "A5WindowTestUtil.hpp"
+#include "Allegro5Font.hpp"
+
+// The drawing operations draw into a memory bitmap made the target of a context
+// without a window, so each mapping onto Allegro shows in the pixels it touches;
+// the back buffer of a real window gets coarse checks of fills and images.
+
+namespace {
+
+const KavelColor kWhite(1.0f, 1.0f, 1.0f, 1.0f);
+const KavelColor kRed(1.0f, 0.0f, 0.0f, 1.0f);
+const KavelColor kBlue(0.0f, 0.0f, 1.0f, 1.0f);
+const KavelColor kGreen(0.0f, 1.0f, 0.0f, 1.0f);
+const KavelColor kClear(0.0f, 0.0f, 0.0f, 0.0f);
+
+struct Pixel {
+  unsigned char r, g, b, a;
+};
+
+Pixel PixelAt(ALLEGRO_BITMAP* bitmap, int x, int y) {
+  Pixel p{};
+  al_unmap_rgba(al_get_pixel(bitmap, x, y), &p.r, &p.g, &p.b, &p.a);
+  return p;
+}
+
+bool Lit(ALLEGRO_BITMAP* bitmap, int x, int y) { return PixelAt(bitmap, x, y).a > 0; }
+
+class Allegro5DrawingTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartAllegroWindows(false);
+    canvas = window.CreateImage(64, 64, 0);
+    ASSERT_TRUE(canvas->Valid());
+    bitmap = GetAllegroBitmap(canvas);
+    window.SetDrawingTarget(canvas);
+    window.Clear(kClear);
+  }
+
+  // The leftmost and topmost lit pixel, or (-1, -1) for an empty canvas.
+  std::pair<int, int> FirstLit() {
+    int left = -1;
+    int top = -1;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) {
+        if (!Lit(bitmap, x, y)) continue;
+        if (left < 0 || x < left) left = x;
+        if (top < 0) top = y;
+      }
+    }
+    return {left, top};
+  }
+
+  int LitCount() {
+    int n = 0;
+    for (int y = 0; y < 64; ++y) {
+      for (int x = 0; x < 64; ++x) n += Lit(bitmap, x, y) ? 1 : 0;
+    }
+    return n;
+  }
+
+  Allegro5GraphicsContext window{"drawing", 0, 0, kWindowFlags};
+  KavelImage* canvas = nullptr;
+  ALLEGRO_BITMAP* bitmap = nullptr;
+};
+
+}  // namespace
+
+TEST_F(Allegro5DrawingTest, ShapesLandOnThePixelsTheirMappingNames) {
+  struct Case {
+    const char* name;
+    std::function<void(Allegro5GraphicsContext&)> draw;
+    std::vector<std::pair<int, int>> lit;
+    std::vector<std::pair<int, int>> unlit;
+  };
+  const Case cases[] = {
+      // (0, 0)-(9, 0) becomes (0.5, 0.5)-(9.5, 0.5): row 0 only.
+      {"int line on pixel centres",
+       [](Allegro5GraphicsContext& w) { w.DrawLine(0, 0, 9, 0, kWhite); },
+       {{1, 0}, {5, 0}, {8, 0}},
+       {{5, 1}, {11, 0}}},
+      // The outline runs from (10.5, 20.5) to (14, 23): the far corner has no half-pixel offset.
+      {"int rectangle outline",
+       [](Allegro5GraphicsContext& w) { w.DrawRectangle(10, 20, 5, 4, 1, kWhite); },
+       {{12, 20}, {10, 21}},
+       {{12, 21}, {16, 22}, {12, 25}}},
+      // Fills (10, 20) to (15, 24): the pixels 10-14 and 20-23.
+      {"int filled rectangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledRectangle(10, 20, 5, 4, kWhite); },
+       {{10, 20}, {14, 23}, {12, 22}},
+       {{9, 20}, {15, 23}, {14, 24}, {10, 19}}},
+      {"float filled rectangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledRectangle(10.0f, 20.0f, 5.0f, 4.0f, kWhite); },
+       {{10, 20}, {14, 23}},
+       {{15, 23}, {14, 24}}},
+      {"int filled circle on the pixel centre",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledCircle(30, 30, 5, kWhite); },
+       {{30, 30}, {26, 30}, {34, 30}},
+       {{36, 30}, {24, 30}, {30, 37}}},
+      {"int circle with a negative radius",
+       [](Allegro5GraphicsContext& w) { w.DrawCircle(30, 30, -1, 3, kWhite); },
+       {},
+       {{30, 30}, {29, 30}, {31, 31}}},
+      {"int filled circle with a negative radius",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledCircle(30, 30, -3, kWhite); },
+       {},
+       {{30, 30}, {28, 30}}},
+      {"int ellipse with a negative radius",
+       [](Allegro5GraphicsContext& w) { w.DrawEllipse(30, 30, 5, -1, 1, kWhite); },
+       {},
+       {{35, 30}, {25, 30}}},
+      {"int filled ellipse",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30, 30, 10, 3, kWhite); },
+       {{30, 30}, {38, 30}, {30, 32}},
+       {{30, 35}, {42, 30}}},
+      {"float filled ellipse",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30.0f, 30.0f, 3.0f, 10.0f, kWhite); },
+       {{30, 30}, {30, 38}},
+       {{35, 30}, {30, 42}}},
+      {"int filled triangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledTriangle(0, 0, 20, 0, 0, 20, kWhite); },
+       {{2, 2}, {15, 1}, {1, 15}},
+       {{15, 15}, {30, 2}}},
+      {"int filled rounded rectangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledRoundedRectangle(10, 10, 20, 20, 6, 6, kWhite); },
+       {{20, 20}, {20, 10}, {10, 20}},
+       {{10, 10}, {29, 29}, {31, 20}}},
+      {"float line with its thickness",
+       [](Allegro5GraphicsContext& w) { w.DrawLine(0.0f, 40.0f, 30.0f, 40.0f, 6.0f, kWhite); },
+       {{10, 38}, {10, 41}},
+       {{10, 35}, {10, 44}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.Clear(kClear);
+    c.draw(window);
+    for (auto p : c.lit) EXPECT_TRUE(Lit(bitmap, p.first, p.second)) << "(" << p.first << ", " << p.second << ")";
+    for (auto p : c.unlit) EXPECT_FALSE(Lit(bitmap, p.first, p.second)) << "(" << p.first << ", " << p.second << ")";
+  }
+}
+
+TEST_F(Allegro5DrawingTest, PutPixelReplacesWhileDrawPixelBlends) {
+  window.Clear(kRed);
+  window.SetPMAlphaBlender();
+  window.PutPixel(3, 3, kClear);
+  window.DrawPixel(5.5f, 5.5f, kClear);
+  window.RestoreLastBlendingState();
+  EXPECT_EQ(PixelAt(bitmap, 3, 3).a, 0);
+  const Pixel blended = PixelAt(bitmap, 5, 5);
+  EXPECT_EQ(blended.r, 255);
+  EXPECT_EQ(blended.a, 255);
+}
+
+TEST_F(Allegro5DrawingTest, AShadedRectangleGivesEachCornerItsColour) {
+  window.DrawShadedRectangle(Rectangle(0, 0, 20, 20), kRed, kGreen, kBlue, kWhite);
+  const Pixel top_left = PixelAt(bitmap, 0, 0);
+  const Pixel top_right = PixelAt(bitmap, 19, 0);
+  const Pixel bottom_right = PixelAt(bitmap, 19, 19);
+  const Pixel bottom_left = PixelAt(bitmap, 0, 19);
+  EXPECT_GT(top_left.r, 200);
+  EXPECT_LT(top_left.g, 60);
+  EXPECT_GT(top_right.g, 200);
+  EXPECT_LT(top_right.r, 60);
+  EXPECT_GT(bottom_right.b, 200);
+  EXPECT_LT(bottom_right.g, 60);
+  EXPECT_GT(bottom_left.r, 200);
+  EXPECT_GT(bottom_left.g, 200);
+  EXPECT_GT(bottom_left.b, 200);
+  EXPECT_FALSE(Lit(bitmap, 21, 21));
+}
+
+TEST_F(Allegro5DrawingTest, ImagesAreDrawnWholeFlippedInRegionsStretchedAndTinted) {
+  // Left half red, right half blue.
+  KavelImage* source = window.CreateImage(8, 4, 0);
+  window.PushDrawingTarget(source);
+  window.DrawFilledRectangle(0, 0, 4, 4, kRed);
+  window.DrawFilledRectangle(4, 0, 4, 4, kBlue);
+  window.PopDrawingTarget();
+  window.SetDrawingTarget(canvas);
+
+  window.Draw(source, 0, 0, 0);
+  EXPECT_EQ(PixelAt(bitmap, 0, 0).r, 255);
+  EXPECT_EQ(PixelAt(bitmap, 7, 3).b, 255);
+  EXPECT_FALSE(Lit(bitmap, 8, 0));
+
+  window.Draw(source, 0, 10, ALLEGRO_FLIP_HORIZONTAL);
+  EXPECT_EQ(PixelAt(bitmap, 0, 10).b, 255);
+  EXPECT_EQ(PixelAt(bitmap, 7, 10).r, 255);
+
+  window.DrawRegion(source, Rectangle(4, 0, 4, 4), 20.0f, 0.0f, 0);
+  EXPECT_EQ(PixelAt(bitmap, 20, 0).b, 255);
+  EXPECT_FALSE(Lit(bitmap, 24, 0));
+
+  window.DrawStretchedRegion(source, 0.0f, 0.0f, 4.0f, 4.0f, 30.0f, 0.0f, 16.0f, 8.0f, 0);
+  EXPECT_EQ(PixelAt(bitmap, 45, 7).r, 255);
+  EXPECT_FALSE(Lit(bitmap, 46, 0));
+
+  // Tinted drawing is never flipped, and the tint multiplies.
+  window.DrawTinted(source, 0, 20, KavelColor(0.0f, 0.0f, 1.0f, 1.0f));
+  EXPECT_EQ(PixelAt(bitmap, 0, 20).r, 0);
+  EXPECT_EQ(PixelAt(bitmap, 7, 20).b, 255);
+
+  // Nothing to draw: nothing drawn, nothing asserted.
+  const int before = LitCount();
+  window.Draw(nullptr, 50, 50, 0);
+  window.DrawTinted(window.EmptyImage(), 50, 50, kWhite);
+  window.DrawRegion(nullptr, Rectangle(0, 0, 4, 4), 50.0f, 50.0f, 0);
+  window.ConvertColorToAlpha(nullptr, kWhite);
+  EXPECT_EQ(LitCount(), before);
+}
+
+TEST_F(Allegro5DrawingTest, ConvertColorToAlphaClearsExactlyThatColour) {
+  const KavelColor magenta(1.0f, 0.0f, 1.0f, 1.0f);
+  window.DrawFilledRectangle(0, 0, 4, 4, magenta);
+  window.DrawFilledRectangle(4, 0, 4, 4, kRed);
+  window.ConvertColorToAlpha(canvas, magenta);
+  EXPECT_EQ(PixelAt(bitmap, 1, 1).a, 0);
+  EXPECT_EQ(PixelAt(bitmap, 5, 1).r, 255);
+  EXPECT_EQ(PixelAt(bitmap, 5, 1).a, 255);
+}
+
+TEST_F(Allegro5DrawingTest, TextIsAlignedByItsMeasuredWidthAndLineHeight) {
+  Allegro5Font font(al_create_builtin_font(), "builtin");
+  ASSERT_TRUE(font.Valid());
+  const std::string text = "HHH";
+  const int w = al_get_text_width(font.font, text.c_str());
+  const int h = al_get_font_line_height(font.font);
+
+  window.DrawTextString(&font, text, 10.0f, 10.0f, kWhite, 0, 0);
+  const std::pair<int, int> plain = FirstLit();
+  ASSERT_GE(plain.first, 0);
+  const int ink_x = plain.first - 10;
+  const int ink_y = plain.second - 10;
+
+  struct Case {
+    int halign, valign;
+    int x, y;
+  } cases[] = {{1, 0, 40 - w / 2, 40}, {2, 0, 40 - w, 40}, {0, 1, 40, 40 - h / 2}, {0, 2, 40, 40 - h}, {7, 9, 40, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "halign " << c.halign << " valign " << c.valign);
+    window.Clear(kClear);
+    window.DrawTextString(&font, text, 40.0f, 40.0f, kWhite, c.halign, c.valign);
+    const std::pair<int, int> at = FirstLit();
+    EXPECT_EQ(at.first, c.x + ink_x);
+    EXPECT_EQ(at.second, c.y + ink_y);
+  }
+
+  window.Clear(kClear);
+  window.DrawTextString(nullptr, text, 10.0f, 10.0f, kWhite, 0, 0);
+  EXPECT_EQ(LitCount(), 0);
+}
+
+TEST_F(Allegro5DrawingTest, WithoutATargetNothingIsDrawn) {
+  Allegro5GraphicsContext empty("no target", 0, 0, kWindowFlags);
+  al_set_target_bitmap(nullptr);
+  empty.Clear(kRed);
+  empty.PutPixel(1, 1, kRed);
+  empty.DrawLine(0, 0, 5, 5, kRed);
+  empty.DrawFilledRectangle(0.0f, 0.0f, 5.0f, 5.0f, kRed);
+  empty.DrawShadedQuad(0, 0, kRed, 5, 0, kRed, 5, 5, kRed, 0, 5, kRed);
+  empty.Draw(canvas, 0, 0, 0);
+  EXPECT_EQ(al_get_target_bitmap(), nullptr);
+  window.SetDrawingTarget(canvas);
+  EXPECT_EQ(LitCount(), 0);
+}
+
+TEST(Allegro5BackBufferDrawingTest, FillsAndImagesReachTheWindowsBackBuffer) {
+  StartAllegroWindows();
+  Watchdog watchdog(30, "drawing into a window's back buffer");
+  Allegro5GraphicsContext window("back buffer", 64, 48, kWindowFlags);
+  ASSERT_TRUE(window.Valid());
+  KavelImage* image = window.CreateImage(8, 8, 2);
+  window.PushDrawingTarget(image);
+  window.Clear(kBlue);
+  window.PopDrawingTarget();
+  ASSERT_EQ(window.GetDrawingTarget(), window.GetBackBuffer());
+
+  window.Clear(kClear);
+  window.DrawFilledRectangle(0, 0, 32, 48, kRed);
+  window.Draw(image, 40.0f, 10.0f, 0);
+  ALLEGRO_BITMAP* back = al_get_backbuffer(window.display);
+  EXPECT_GT(PixelAt(back, 10, 10).r, 200);
+  EXPECT_LT(PixelAt(back, 10, 10).b, 50);
+  EXPECT_LT(PixelAt(back, 36, 10).r, 50);
+  EXPECT_GT(PixelAt(back, 44, 14).b, 200);
+  EXPECT_LT(PixelAt(back, 44, 14).r, 50);
+}
