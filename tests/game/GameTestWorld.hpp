@@ -24,6 +24,18 @@
 #include "KavelTimer.hpp"
 #include "LogCapture.hpp"
 
+// The program itself leaves its system to the end of the process; a test process
+// shuts it down so that no worker of it outlives the tests.
+inline void ShutDownGameWorld() {
+  if (!game_system) return;
+  KavelSystem* system = game_system;
+  game_system = nullptr;
+  game_window = nullptr;
+  game_timer = nullptr;
+  game_font = nullptr;
+  system->Shutdown();
+}
+
 // The game's world for tests: the Allegro 5 system with every subsystem, one game
 // window "WIN" of 1024 by 768 with the OpenGL flag and the system timer, not started,
 // in the game's globals, as main leaves them. Made once per test process.
@@ -41,6 +53,7 @@ inline bool StartGameWorld() {
     screen_height = window->Height();
     game_timer = system->GetSystemTimer();
     game_font = window->DefaultFont();
+    std::atexit(ShutDownGameWorld);
     return game_timer != nullptr;
   }();
   return started;

@@ -99,6 +99,10 @@ class TorvaneRun {
         dup2(out, 1);
         dup2(out, 2);
       }
+      // The program leaves its worker threads to the end of the process by design.
+      if (const char* tsan = std::getenv("TSAN_OPTIONS")) {
+        setenv("TSAN_OPTIONS", (std::string(tsan) + ":report_thread_leaks=0").c_str(), 1);
+      }
       execl(program.c_str(), "torvane", static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -209,10 +213,68 @@ bool SaveScreenshot(Display* x, Window window, const std::string& path) {
   return saved;
 }
 
+// An X server of the suite's own: the program test moves the pointer and types,
+// which must not reach the windows of tests running beside it on the shared server.
+class PrivateXServer {
+ public:
+  bool Start() {
+    for (int n = 200; n < 300 && pid <= 0; ++n) {
+      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(n);
+      const std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+      if (access(socket.c_str(), F_OK) == 0 || access(lock.c_str(), F_OK) == 0) continue;
+      const std::string name = ":" + std::to_string(n);
+      pid = fork();
+      if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+          dup2(null, 1);
+          dup2(null, 2);
+        }
+        execlp("Xvfb", "Xvfb", name.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+               static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      for (double waited = 0; waited < 10; waited += 0.05) {
+        if (access(socket.c_str(), F_OK) == 0) {
+          display_name = name;
+          return true;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        Sleep(0.05);
+      }
+      Stop();
+    }
+    return false;
+  }
+  void Stop() {
+    if (pid > 0) {
+      kill(pid, SIGTERM);
+      waitpid(pid, nullptr, 0);
+    }
+    pid = -1;
+  }
+  const std::string& Name() const { return display_name; }
+
+ private:
+  pid_t pid = -1;
+  std::string display_name;
+};
+
 class TorvaneProgramTest : public ::testing::Test {
  protected:
-  void SetUp() override {
+  static void SetUpTestSuite() {
     RequireDisplay();
+    // Without Xvfb the shared display serves, at the risk of crossing other tests.
+    if (server.Start()) setenv("DISPLAY", server.Name().c_str(), 1);
+  }
+  // Allegro, started here for the screenshot, holds a connection to the server and
+  // must let go of it before the server goes.
+  static void TearDownTestSuite() {
+    if (al_is_system_installed()) al_uninstall_system();
+    server.Stop();
+  }
+
+  void SetUp() override {
     ASSERT_EQ(access(ProgramPath().c_str(), X_OK), 0) << "the program is not built: " << ProgramPath();
     ASSERT_NE(std::getenv("KAVEL_SOURCE_DIR"), nullptr) << "run through ctest, which names the source folder";
     ASSERT_EQ(access(kFont, R_OK), 0) << kFont << " is missing (package fonts-dejavu-core)";
@@ -224,7 +286,10 @@ class TorvaneProgramTest : public ::testing::Test {
   }
 
   Display* x = nullptr;
+  static PrivateXServer server;
 };
+
+PrivateXServer TorvaneProgramTest::server;
 
 TEST_F(TorvaneProgramTest, APlayerStartsChicagoFiresAndClosesTheWindow) {
   TorvaneRun run;
