@@ -5,6 +5,7 @@
 
 #include <allegro5/allegro.h>
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -42,9 +43,16 @@ inline void ShutDownGameWorld() {
 inline bool StartGameWorld() {
   static const bool started = [] {
     RequireDisplay();
+    // Mesa's software driver keeps drawing state it never frees; unloaded with the
+    // system at exit, the leak checker could no longer name it (tests/lsan.supp).
+    static void* const driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+    (void)driver;
     Allegro5System* system = GetAllegro5System();
     if (!system) return false;
     system->Initialize(2047);
+    // Away from the top-left corner, where other tests on the same server put their
+    // small windows and click into them.
+    al_set_new_window_position(400, 300);
     KavelGraphicsContext* window = system->CreateGraphicsContext("WIN", 1024, 768, 5);
     if (!window || !window->Valid()) return false;
     game_system = system;
