@@ -21,8 +21,8 @@ void EnemyAI::Free() {
 
 void EnemyAI::Setup(const GameSettings& s) {
   Free();
-  battery = new MissileBattery(s.enemy_num_missiles, CreateMissile, s.enemy_missile_speed,
-                               s.enemy_missile_exp_duration, s.enemy_missile_exp_radius);
+  battery = new MissileBattery(s.enemy_num_missiles, CreateMissile, s.enemy_missile_speed, s.enemy_missile_exp_duration,
+                               s.enemy_missile_exp_radius);
   const std::string& text = s.enemy_launcher_string;
   int count = 0;
   int used = 0;

@@ -17,8 +17,8 @@ Laser::~Laser() { ClearCannons(); }
 
 void Laser::Setup(const GameSettings& s) {
   ClearCannons();
-  const double length = std::sqrt(static_cast<double>(screen_width) * screen_width +
-                                  static_cast<double>(screen_height) * screen_height);
+  const double length =
+      std::sqrt(static_cast<double>(screen_width) * screen_width + static_cast<double>(screen_height) * screen_height);
   const float bottom = static_cast<float>(screen_height);
   cannons.push_back(new LaserCannon(0.0f, bottom, length));
   cannons.push_back(new LaserCannon(static_cast<float>(screen_width / 2), bottom, length));
@@ -50,8 +50,7 @@ void Laser::Setup(const GameSettings& s) {
   } else if (set == "WWW") {
     colors[0] = colors[1] = colors[2] = white;
   } else {
-    throw KavelException(
-        StringPrintF("Failed to read valid value from laser color string. str is '%s'", set.c_str()));
+    throw KavelException(StringPrintF("Failed to read valid value from laser color string. str is '%s'", set.c_str()));
   }
   const bool solid = mode == "SOLID";
   for (int i = 0; i < 3; ++i) cannons[i]->SetColors(colors[i], solid ? colors[i] : fading);

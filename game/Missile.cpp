@@ -72,9 +72,7 @@ void Missile::Update(double dt) {
         state = MISSILE_FULL;
       }
       break;
-    case MISSILE_FULL:
-      state = MISSILE_SHRINKING;
-      break;
+    case MISSILE_FULL: state = MISSILE_SHRINKING; break;
     case MISSILE_SHRINKING: {
       const double smaller = radius - growth_rate * dt;
       if (Instant(growth_rate) || smaller < 0.0) {
@@ -85,8 +83,7 @@ void Missile::Update(double dt) {
       }
       break;
     }
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -102,8 +99,7 @@ void Missile::Draw() {
     case MISSILE_SHRINKING:
       DrawShadedDisc(fx + 0.5f, fy + 0.5f, static_cast<float>(radius), CenterColor(), RimColor());
       break;
-    default:
-      break;
+    default: break;
   }
 }
 
@@ -117,7 +113,7 @@ void Missile::Explode() {
 
 void Missile::Kill() { state = MISSILE_DEAD; }
 
-Missile* CreateMissile(double start_x, double start_y, double target_x, double target_y, double speed,
-                       double duration, double radius) {
+Missile* CreateMissile(double start_x, double start_y, double target_x, double target_y, double speed, double duration,
+                       double radius) {
   return new Missile(start_x, start_y, target_x, target_y, speed, duration, radius);
 }

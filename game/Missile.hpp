@@ -58,7 +58,7 @@ class Missile {
 typedef Missile* (*MissileFactory)(double start_x, double start_y, double target_x, double target_y, double speed,
                                    double duration, double radius);
 
-Missile* CreateMissile(double start_x, double start_y, double target_x, double target_y, double speed,
-                       double duration, double radius);
+Missile* CreateMissile(double start_x, double start_y, double target_x, double target_y, double speed, double duration,
+                       double radius);
 
 #endif

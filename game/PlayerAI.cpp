@@ -52,11 +52,10 @@ void PlayerAI::Setup(const GameSettings& s) {
     case 5: launcher_factory = CreateSpreadLauncher5; break;
     case 7: launcher_factory = CreateSpreadLauncher7; break;
     default:
-      throw KavelException(
-          StringPrintF("Player::Setup - spread number is invalid (%d)\n", static_cast<int>(spread)));
+      throw KavelException(StringPrintF("Player::Setup - spread number is invalid (%d)\n", static_cast<int>(spread)));
   }
-  battery->AddLauncher(launcher_factory(CreateAAMissile, screen_width * 0.5 + 0.5, screen_height,
-                                        s.player_time_between_launch));
+  battery->AddLauncher(
+      launcher_factory(CreateAAMissile, screen_width * 0.5 + 0.5, screen_height, s.player_time_between_launch));
 }
 
 void PlayerAI::Update(double dt) {

@@ -14,6 +14,10 @@
 #include "LaserShot.hpp"
 #include "LogCapture.hpp"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace {
 
 struct Pixel {
@@ -46,17 +50,25 @@ class LaserOpenGLTest : public ::testing::Test {
     SetAdditiveBlending();
     saved_width = screen_width;
     saved_height = screen_height;
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's software rasteriser keeps a little memory from the first primitives it
+    // draws to the end of the process, in code it unloads before the leak check can
+    // name it. What our own drawing allocates is checked by the tests without OpenGL.
+    __lsan_disable();
+#endif
   }
   void TearDown() override {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
     screen_width = saved_width;
     screen_height = saved_height;
   }
 
   static Pixel At(int x, int y) {
-    glFinish();
-    unsigned char rgba[4] = {0, 0, 0, 0};
-    glReadPixels(x, kSize - 1 - y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, rgba);
-    return {rgba[0], rgba[1], rgba[2]};
+    unsigned char r = 0, g = 0, b = 0;
+    al_unmap_rgb(al_get_pixel(al_get_backbuffer(display), x, y), &r, &g, &b);
+    return {r, g, b};
   }
 
   static constexpr int kSize = 64;
