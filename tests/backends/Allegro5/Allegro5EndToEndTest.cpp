@@ -74,8 +74,7 @@ void RequestClose(unsigned long window) {
 // Takes system events (keeping the input state current, as a main loop does)
 // until one matches, for at most `seconds`; the empty event when none came, with
 // the events passed over (timer ticks aside) written out.
-KavelEvent TakeUntil(KavelSystem* system, const std::function<bool(const KavelEvent&)>& match,
-                     double seconds = 10.0) {
+KavelEvent TakeUntil(KavelSystem* system, const std::function<bool(const KavelEvent&)>& match, double seconds = 10.0) {
   const double end = GetAllegroTime() + seconds;
   std::string passed;
   while (GetAllegroTime() < end) {
