@@ -10,8 +10,8 @@
 #include "Allegro5Timer.hpp"
 #include "Allegro5WindowManager.hpp"
 #include "CXX11Mutex.hpp"
-#include "KavelWindowManager.hpp"
 #include "KavelException.hpp"
+#include "KavelWindowManager.hpp"
 #include "StringUtils.hpp"
 
 KavelInputHandler* Allegro5System::PrivateCreateInputHandler(std::string name) {
@@ -34,8 +34,7 @@ KavelTimer* Allegro5System::PrivateCreateTimer(std::string name) {
   return new Allegro5Timer(std::move(name));
 }
 
-KavelGraphicsContext* Allegro5System::PrivateCreateGraphicsContext(std::string name, int width, int height,
-                                                                   int flags) {
+KavelGraphicsContext* Allegro5System::PrivateCreateGraphicsContext(std::string name, int width, int height, int flags) {
   KavelWindowManager* manager = GetWindowManager();
   if (!manager || !al_is_system_installed()) return nullptr;
   return manager->CreateWindow(std::move(name), width, height, flags);

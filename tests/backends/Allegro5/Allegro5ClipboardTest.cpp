@@ -12,6 +12,7 @@
 #include "KavelClipboard.hpp"
 #include "KavelGraphicsContext.hpp"
 #include "LogCapture.hpp"
+#include "PrivateXServer.hpp"
 
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xatom.h>
@@ -118,9 +119,15 @@ class Allegro5ClipboardTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     RequireDisplay();
+    ASSERT_TRUE(x_server.Start()) << "could not start an X server of the test's own";
     system = GetAllegro5System();
     ASSERT_NE(system, nullptr);
     states = system->Initialize(2047);
+  }
+  // Allegro lets go of the X server before it goes.
+  static void TearDownTestSuite() {
+    if (system && al_is_system_installed()) system->Shutdown();
+    x_server.Stop();
   }
   void SetUp() override {
     ASSERT_NE(system, nullptr);
@@ -128,10 +135,13 @@ class Allegro5ClipboardTest : public ::testing::Test {
     clipboard = system->GetSystemClipboard();
     ASSERT_NE(clipboard, nullptr);
   }
+  static PrivateXServer x_server;
   static Allegro5System* system;
   static int states;
   KavelClipboard* clipboard = nullptr;
 };
+
+PrivateXServer Allegro5ClipboardTest::x_server;
 
 Allegro5System* Allegro5ClipboardTest::system = nullptr;
 int Allegro5ClipboardTest::states = 0;

@@ -19,6 +19,7 @@
 #include "KavelGraphicsContext.hpp"
 #include "KavelTimer.hpp"
 #include "LogCapture.hpp"
+#include "PrivateXServer.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -28,6 +29,8 @@
 #include <X11/Xlib.h>
 
 namespace {
+
+PrivateXServer private_x_server;
 
 ALLEGRO_DISPLAY* DisplayOf(KavelGraphicsContext* window) {
   Allegro5GraphicsContext* a5 = dynamic_cast<Allegro5GraphicsContext*>(window);
@@ -69,14 +72,23 @@ void RequestClose(unsigned long window) {
 }
 
 // Takes system events (keeping the input state current, as a main loop does)
-// until one matches, for at most `seconds`; the empty event when none came.
-KavelEvent TakeUntil(KavelSystem* system, const std::function<bool(const KavelEvent&)>& match,
-                     double seconds = 10.0) {
+// until one matches, for at most `seconds`; the empty event when none came, with
+// the events passed over (timer ticks aside) written out.
+KavelEvent TakeUntil(KavelSystem* system, const std::function<bool(const KavelEvent&)>& match, double seconds = 10.0) {
   const double end = GetAllegroTime() + seconds;
+  std::string passed;
   while (GetAllegroTime() < end) {
     KavelEvent event = system->TimedWaitForSystemEventAndUpdateState(0.05);
-    if (event.type != KAVEL_EVENT_NONE && match(event)) return event;
+    if (event.type == KAVEL_EVENT_NONE) continue;
+    if (match(event)) return event;
+    if (event.type != KAVEL_EVENT_TIMER) {
+      char line[96];
+      std::snprintf(line, sizeof(line), " %d (window %p)", static_cast<int>(event.type),
+                    static_cast<void*>(event.window));
+      passed += line;
+    }
   }
+  std::fprintf(stderr, "no matching event; passed over:%s\n", passed.c_str());
   return KavelEvent();
 }
 
@@ -88,9 +100,15 @@ class Allegro5EndToEndTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     RequireDisplay();
+    ASSERT_TRUE(private_x_server.Start()) << "could not start an X server of the test's own";
     system = GetAllegro5System();
     ASSERT_NE(system, nullptr);
     states = system->Initialize(2047);
+  }
+  // Allegro lets go of the X server before it goes.
+  static void TearDownTestSuite() {
+    if (system && al_is_system_installed()) system->Shutdown();
+    private_x_server.Stop();
   }
   void SetUp() override {
     ASSERT_NE(system, nullptr);
@@ -117,6 +135,7 @@ TEST_F(Allegro5EndToEndTest, InputFromTheXServerReachesTheSystemQueueAndTheInput
   ASSERT_TRUE(window->Valid());
   ASSERT_NE(XWindowOf(window), 0u);
   EXPECT_EQ(system->GetActiveWindow(), window);
+  EXPECT_EQ(system->GetAssociatedContext(DisplayOf(window)), window);
 
   // About 60 Hz, in a wide band for a loaded machine.
   KavelTimer* timer = system->GetSystemTimer();

@@ -42,7 +42,8 @@ class FakeDevice {
       event.mouse.button = 1;
     }
     if (type >= ALLEGRO_EVENT_TOUCH_BEGIN && type <= ALLEGRO_EVENT_TOUCH_CANCEL) event.touch.id = code;
-    if (type >= ALLEGRO_EVENT_JOYSTICK_AXIS && type <= ALLEGRO_EVENT_JOYSTICK_CONFIGURATION) event.joystick.button = code;
+    if (type >= ALLEGRO_EVENT_JOYSTICK_AXIS && type <= ALLEGRO_EVENT_JOYSTICK_CONFIGURATION)
+      event.joystick.button = code;
     al_emit_user_event(source, &event, nullptr);
   }
 
@@ -84,7 +85,6 @@ class Allegro5InputHandlerTest : public ::testing::Test {
     Within(10, "input handler destruction", [&] { delete handler; });
   }
 
-
   Allegro5InputHandler* handler = nullptr;
   RecordingListener listener;
 };
@@ -103,7 +103,7 @@ TEST_F(Allegro5InputHandlerTest, BuildsItsThreadAndFourDeviceHandlersAndListensT
     EXPECT_FALSE(devices[i]->DelayEmit()) << names[i];
   }
   const std::vector<KavelEventSource*> expected = {handler->KeyboardHandler(), handler->MouseHandler(),
-                                                    handler->JoystickHandler(), handler->TouchHandler()};
+                                                   handler->JoystickHandler(), handler->TouchHandler()};
   EXPECT_EQ(handler->Sources(), expected);
   EXPECT_TRUE(Allegro5Workers::Enlisted(handler));
 }
@@ -220,8 +220,7 @@ TEST_F(Allegro5InputHandlerTest, RegisteringADeviceThatIsNotInstalledDoesNothing
   // The input thread takes the keyboard's events and cleans them before the
   // keyboard handler sees them.
   EXPECT_TRUE(al_is_event_source_registered(handler->InputQueue(), al_get_keyboard_event_source()));
-  EXPECT_FALSE(
-      al_is_event_source_registered(handler->KeyboardHandler()->EventQueue(), al_get_keyboard_event_source()));
+  EXPECT_FALSE(al_is_event_source_registered(handler->KeyboardHandler()->EventQueue(), al_get_keyboard_event_source()));
 }
 
 TEST_F(Allegro5InputHandlerTest, JoysticksCountAsNoneWhileTheDriverIsNotInstalled) {
@@ -271,7 +270,8 @@ TEST(Allegro5InputHandlerDataTest, JoystickRecordTakesOnlyWhatItHolds) {
   EXPECT_EQ(data.record.num_sticks, JOYSTICK_MAX_STICKS);
   for (int s = 0; s < JOYSTICK_MAX_STICKS; ++s) {
     EXPECT_EQ(data.record.num_axes[s], _AL_MAX_JOYSTICK_AXES) << s;
-    for (int a = 0; a < _AL_MAX_JOYSTICK_AXES; ++a) EXPECT_FLOAT_EQ(data.record.axis_position[s][a], 0.01f * (s * 10 + a));
+    for (int a = 0; a < _AL_MAX_JOYSTICK_AXES; ++a)
+      EXPECT_FLOAT_EQ(data.record.axis_position[s][a], 0.01f * (s * 10 + a));
     EXPECT_FLOAT_EQ(data.record.axis_position[s][_AL_MAX_JOYSTICK_AXES], 0.0f);
   }
   EXPECT_EQ(data.record.num_buttons, JOYSTICK_MAX_BUTTONS);

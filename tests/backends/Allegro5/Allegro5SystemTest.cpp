@@ -105,11 +105,11 @@ TEST_F(Allegro5SystemTest, InitializeStartsEveryStepAndReportsEachFailureWithIts
   } else {
     EXPECT_TRUE(InOrder(log, {"Allegro 5 failed to install touch.", "Kavel : Failed to install touch input."}));
   }
-  EXPECT_TRUE(InOrder(log, {"Kavel : Initialized system.", "Kavel : Initialized images.", "Kavel : Initialized fonts.",
-                            "Kavel : Initialized TTF fonts.", "Kavel : Initialized shaders.",
-                            "Kavel : Initialized primitives.", "Kavel : Installed keyboard.",
-                            "Kavel : Installed mouse.", "Kavel : Installed joystick.",
-                            "Kavel : Finalized the system state."}));
+  EXPECT_TRUE(
+      InOrder(log, {"Kavel : Initialized system.", "Kavel : Initialized images.", "Kavel : Initialized fonts.",
+                    "Kavel : Initialized TTF fonts.", "Kavel : Initialized shaders.", "Kavel : Initialized primitives.",
+                    "Kavel : Installed keyboard.", "Kavel : Installed mouse.", "Kavel : Installed joystick.",
+                    "Kavel : Finalized the system state."}));
   EXPECT_TRUE(al_is_keyboard_installed());
   EXPECT_TRUE(al_is_mouse_installed());
   EXPECT_TRUE(al_is_joystick_installed());
