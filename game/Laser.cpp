@@ -1,0 +1,100 @@
+#include "Laser.hpp"
+
+#include <cmath>
+
+#include "GameGlobals.hpp"
+#include "GameSettings.hpp"
+#include "Input.hpp"
+#include "KavelColor.hpp"
+#include "KavelException.hpp"
+#include "LaserCannon.hpp"
+#include "LaserShot.hpp"
+#include "StringUtils.hpp"
+
+Laser::Laser() : aim_x(0.0), aim_y(0.0) {}
+
+Laser::~Laser() { ClearCannons(); }
+
+void Laser::Setup(const GameSettings& s) {
+  ClearCannons();
+  const double length =
+      std::sqrt(static_cast<double>(screen_width) * screen_width + static_cast<double>(screen_height) * screen_height);
+  const float bottom = static_cast<float>(screen_height);
+  cannons.push_back(new LaserCannon(0.0f, bottom, length));
+  cannons.push_back(new LaserCannon(static_cast<float>(screen_width / 2), bottom, length));
+  cannons.push_back(new LaserCannon(static_cast<float>(screen_width), bottom, length));
+
+  const std::string& mode = s.player_laser_blend_mode_string;
+  if (mode != "SOLID" && mode != "BLEND") {
+    throw KavelException(StringPrintF("Laser blend mode not supported. Invalid value is '%s'.", mode.c_str()));
+  }
+  const KavelColor red(1.0f, 0.0f, 0.0f, 1.0f);
+  const KavelColor green(0.0f, 1.0f, 0.0f, 1.0f);
+  const KavelColor blue(0.0f, 0.0f, 1.0f, 1.0f);
+  const KavelColor cyan(0.0f, 1.0f, 1.0f, 1.0f);
+  const KavelColor magenta(1.0f, 0.0f, 1.0f, 1.0f);
+  const KavelColor yellow(1.0f, 1.0f, 0.0f, 1.0f);
+  const KavelColor white(1.0f, 1.0f, 1.0f, 1.0f);
+  const KavelColor fading(1.0f, 1.0f, 1.0f, 0.0f);
+
+  const std::string& set = s.player_laser_color_string;
+  KavelColor colors[3];
+  if (set == "RGB") {
+    colors[0] = red;
+    colors[1] = green;
+    colors[2] = blue;
+  } else if (set == "CMY") {
+    colors[0] = cyan;
+    colors[1] = magenta;
+    colors[2] = yellow;
+  } else if (set == "WWW") {
+    colors[0] = colors[1] = colors[2] = white;
+  } else {
+    throw KavelException(StringPrintF("Failed to read valid value from laser color string. str is '%s'", set.c_str()));
+  }
+  const bool solid = mode == "SOLID";
+  for (int i = 0; i < 3; ++i) cannons[i]->SetColors(colors[i], solid ? colors[i] : fading);
+
+  laser_width = s.player_laser_width;
+  laser_duration = s.player_laser_duration;
+}
+
+void Laser::Aim(int x, int y) {
+  aim_x = x + 0.5;
+  aim_y = y + 0.5;
+  for (LaserCannon* cannon : cannons) cannon->Aim(static_cast<int>(aim_x), static_cast<int>(aim_y));
+}
+
+void Laser::Fire() {
+  for (LaserCannon* cannon : cannons) cannon->Fire();
+}
+
+void Laser::Update(double dt) {
+  for (LaserCannon* cannon : cannons) cannon->Update(dt);
+}
+
+void Laser::Draw() const {
+  for (const LaserCannon* cannon : cannons) {
+    cannon->DrawShots();
+    cannon->DrawAimLine();
+  }
+}
+
+void Laser::ClearCannons() {
+  for (LaserCannon* cannon : cannons) delete cannon;
+  cannons.clear();
+}
+
+void Laser::ClearShots() {
+  for (LaserCannon* cannon : cannons) cannon->ClearShots();
+}
+
+std::vector<LaserShot*> Laser::GetShots() const {
+  std::vector<LaserShot*> all;
+  for (const LaserCannon* cannon : cannons) all.insert(all.end(), cannon->shots.begin(), cannon->shots.end());
+  return all;
+}
+
+void Laser::CheckInput() {
+  if (Input(INPUT_MS, HELD, MOUSE_RMB)) Fire();
+}

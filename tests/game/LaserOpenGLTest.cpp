@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <GL/gl.h>
+#include <allegro5/allegro.h>
+
+#include <cstdlib>
+#include <ostream>
+
+#include "GameGlobals.hpp"
+#include "GameSettings.hpp"
+#include "KavelColor.hpp"
+#include "Laser.hpp"
+#include "LaserCannon.hpp"
+#include "LaserShot.hpp"
+#include "LogCapture.hpp"
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
+namespace {
+
+struct Pixel {
+  int r, g, b;
+};
+
+std::ostream& operator<<(std::ostream& os, const Pixel& p) {
+  return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
+}
+
+// The beams and aim lines go straight into the current OpenGL context; a plain
+// Allegro OpenGL display gives one whose projection is window pixels, y downward.
+class LaserOpenGLTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RequireDisplay();
+    ASSERT_TRUE(al_init());
+    al_set_new_display_flags(ALLEGRO_WINDOWED | ALLEGRO_OPENGL);
+    display = al_create_display(kSize, kSize);
+    ASSERT_NE(display, nullptr) << "al_create_display failed under DISPLAY=" << std::getenv("DISPLAY");
+  }
+  static void TearDownTestSuite() {
+    if (display) al_destroy_display(display);
+    display = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(display, nullptr);
+    al_set_target_backbuffer(display);
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+    SetAdditiveBlending();
+    saved_width = screen_width;
+    saved_height = screen_height;
+#if defined(__SANITIZE_ADDRESS__)
+    // Mesa's software rasteriser keeps a little memory from the first primitives it
+    // draws to the end of the process, in code it unloads before the leak check can
+    // name it. What our own drawing allocates is checked by the tests without OpenGL.
+    __lsan_disable();
+#endif
+  }
+  void TearDown() override {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_enable();
+#endif
+    screen_width = saved_width;
+    screen_height = saved_height;
+  }
+
+  static Pixel At(int x, int y) {
+    unsigned char r = 0, g = 0, b = 0;
+    al_unmap_rgb(al_get_pixel(al_get_backbuffer(display), x, y), &r, &g, &b);
+    return {r, g, b};
+  }
+
+  static constexpr int kSize = 64;
+  static inline ALLEGRO_DISPLAY* display = nullptr;
+  int saved_width = 0;
+  int saved_height = 0;
+};
+
+}  // namespace
+
+TEST_F(LaserOpenGLTest, BeamShadesFromTheDimCoreLineToItsEdges) {
+  const KavelColor white(1.0f, 1.0f, 1.0f, 1.0f);
+  const KavelColor fading(1.0f, 1.0f, 1.0f, 0.0f);
+  LaserShot shot(0.0f, 32.0f, 64.0f, 32.0f, 20.0f, 1.0f);
+  shot.Update(0.5);
+  ASSERT_FLOAT_EQ(shot.width, 20.0f);
+
+  shot.Draw(white, white);
+  // Pixel rows 27 and 40 have their centres 4.5 and 8.5 pixels from the line.
+  EXPECT_NEAR(At(32, 31).r, 255 * (1 / 12.0 + 0.05 * 11 / 12.0), 6) << "the core carries 5 / frame_rate";
+  EXPECT_NEAR(At(32, 27).g, 255 * (1 / 12.0 + 0.45 * 11 / 12.0), 6);
+  EXPECT_NEAR(At(32, 40).b, 255 * (1 / 12.0 + 0.85 * 11 / 12.0), 6);
+  EXPECT_EQ(At(32, 45).r, 0) << "outside the beam";
+
+  al_clear_to_color(al_map_rgb(0, 0, 0));
+  SetAdditiveBlending();
+  shot.Draw(white, fading);
+  EXPECT_NEAR(At(32, 31).r, 255 * (1 / 12.0) * 0.95, 4);
+  EXPECT_LE(At(32, 40).r, 6) << "a blended beam fades to nothing at its sides";
+}
+
+TEST_F(LaserOpenGLTest, BeamsAddUp) {
+  const KavelColor red(1.0f, 0.0f, 0.0f, 1.0f);
+  LaserShot shot(0.0f, 32.0f, 64.0f, 32.0f, 20.0f, 1.0f);
+  shot.Update(0.5);
+  shot.Draw(red, red);
+  const int once = At(20, 27).r;
+  shot.Draw(red, red);
+  EXPECT_NEAR(At(20, 27).r, 2 * once, 2);
+  EXPECT_EQ(At(20, 27).g, 0);
+}
+
+TEST_F(LaserOpenGLTest, RGBBeamsAddUpToWhiteWhereTheyCross) {
+  screen_width = kSize;
+  screen_height = kSize;
+  GameSettings s;
+  s.player_laser_color_string = "RGB";
+  s.player_laser_blend_mode_string = "SOLID";
+  s.player_laser_width = 10.0f;
+  s.player_laser_duration = 1.0f;
+  Laser laser;
+  laser.Setup(s);
+  laser.Aim(32, 16);
+
+  // The aim lines alone all pass the aim point, which lies on a pixel corner: each
+  // lights its own pixels around it.
+  laser.Draw();
+  int seen[3] = {0, 0, 0};
+  for (int y = 15; y <= 16; ++y) {
+    for (int x = 31; x <= 32; ++x) {
+      const Pixel p = At(x, y);
+      seen[0] += p.r == 255;
+      seen[1] += p.g == 255;
+      seen[2] += p.b == 255;
+    }
+  }
+  EXPECT_GT(seen[0], 0);
+  EXPECT_GT(seen[1], 0);
+  EXPECT_GT(seen[2], 0);
+  EXPECT_EQ(At(31, 48).g, 255) << "the middle line runs straight up, green only";
+  EXPECT_EQ(At(31, 48).r, 0);
+  EXPECT_EQ(At(31, 48).b, 0);
+
+  // Twelve beams of each cannon carry at least 12 times 1/12 of its colour anywhere
+  // inside them.
+  al_clear_to_color(al_map_rgb(0, 0, 0));
+  SetAdditiveBlending();
+  for (int i = 0; i < 12; ++i) laser.Fire();
+  laser.Update(0.5);
+  laser.Draw();
+  for (int y = 15; y <= 17; ++y) {
+    for (int x = 31; x <= 33; ++x) {
+      const Pixel p = At(x, y);
+      EXPECT_TRUE(p.r == 255 && p.g == 255 && p.b == 255) << x << "," << y << " " << p;
+    }
+  }
+  const Pixel red_only = At(8, 50);
+  EXPECT_EQ(red_only.r, 255) << "the left beam near its cannon: " << red_only;
+  EXPECT_EQ(red_only.g, 0);
+  EXPECT_EQ(red_only.b, 0);
+}
