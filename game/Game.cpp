@@ -202,8 +202,7 @@ int Game::HandleEvent(KavelEvent event) {
     case GAME_LOST:
       if (AnyKeyPressed(nullptr)) return GAME_MENU;
       return state;
-    default:
-      return state;
+    default: return state;
   }
 }
 

@@ -45,20 +45,15 @@ void Game::Display() {
   if (!game_window) return;
   game_window->DrawToBackBuffer();
   switch (state) {
-    case GAME_START:
-      game_window->Clear(KavelColor(0, 0, 0, 255));
-      break;
+    case GAME_START: game_window->Clear(KavelColor(0, 0, 0, 255)); break;
     case GAME_MENU:
       game_window->Clear(KavelColor(0, 0, 0, 255));
       DrawMenu();
       break;
     case GAME_PLAYING:
     case GAME_WON:
-    case GAME_LOST:
-      DrawGame();
-      break;
-    default:
-      break;
+    case GAME_LOST: DrawGame(); break;
+    default: break;
   }
   game_window->FlipDisplay();
 }

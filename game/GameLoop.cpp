@@ -56,11 +56,8 @@ void GameLoop::HandleEvent(const KavelEvent& event) {
       game->state = GAME_QUIT;
       if (paused) return;
       break;
-    case KAVEL_EVENT_DISPLAY_SWITCH_OUT:
-      paused = true;
-      return;
-    case KAVEL_EVENT_DISPLAY_SWITCH_IN:
-      break;
+    case KAVEL_EVENT_DISPLAY_SWITCH_OUT: paused = true; return;
+    case KAVEL_EVENT_DISPLAY_SWITCH_IN: break;
     default:
       if (event.type == KAVEL_EVENT_KEY_DOWN && event.keyboard.keycode == kKeyT) {
         figures = !figures;

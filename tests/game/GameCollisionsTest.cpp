@@ -115,9 +115,8 @@ TEST_F(GameCollisionsTest, AnExplosionSetsOffFlyingMissilesWhoseCentreItCovers) 
     double x, y;
     bool set_off;
   };
-  const Case cases[] = {{520, 200, true},     {520.9, 200.9, true}, {521, 200, false},
-                        {512, 216, true},     {513, 216, false},    {500, 180, true},
-                        {500, 179.5, false}};
+  const Case cases[] = {{520, 200, true},  {520.9, 200.9, true}, {521, 200, false},  {512, 216, true},
+                        {513, 216, false}, {500, 180, true},     {500, 179.5, false}};
   Player(500, 200, MISSILE_FULL, 20.7);
   std::vector<Missile*> flying;
   for (const Case& c : cases) flying.push_back(Enemy(c.x, c.y));

@@ -171,8 +171,8 @@ TEST_F(GameLoopTest, RunTakesTheSystemQueueUntilAWindowClose) {
   KavelEventHandler* queue = game_system->GetSystemQueue();
   ASSERT_NE(queue, nullptr);
   queue->Clear(nullptr);
-  const KavelEvent events[] = {GameTimerEvent(), KeyDownEvent(KEY_CODE_1), KeyUpEvent(KEY_CODE_1),
-                               GameTimerEvent(), DisplayEvent(KAVEL_EVENT_DISPLAY_CLOSE)};
+  const KavelEvent events[] = {GameTimerEvent(), KeyDownEvent(KEY_CODE_1), KeyUpEvent(KEY_CODE_1), GameTimerEvent(),
+                               DisplayEvent(KAVEL_EVENT_DISPLAY_CLOSE)};
   for (const KavelEvent& event : events) queue->RespondToEvent(event, nullptr);
   Watchdog watchdog(60, "Game::Run with a close queued");
   game->Run();

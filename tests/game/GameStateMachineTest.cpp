@@ -78,7 +78,8 @@ TEST_F(GameStateMachineTest, MenuKeysStartTheirCityAtTheirDifficulty) {
     int enemy_stock;
     int player_stock;
   };
-  const Case cases[] = {{KEY_CODE_1, "Chicago", 45, 80}, {KEY_CODE_2, "New York", 90, 180}, {KEY_CODE_3, "Houston", 180, 360}};
+  const Case cases[] = {
+      {KEY_CODE_1, "Chicago", 45, 80}, {KEY_CODE_2, "New York", 90, 180}, {KEY_CODE_3, "Houston", 180, 360}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.city);
     game->state = GAME_MENU;
@@ -127,7 +128,7 @@ TEST_F(GameStateMachineTest, AKeyOnTheWonOrLostScreenIsAlsoHandledByTheMenu) {
     int key;
     int state;
   };
-  const Case cases[] = {{KEY_CODE_W, KEY_CODE_1, GAME_PLAYING}, {KEY_CODE_L, KEY_CODE_1, GAME_PLAYING},
+  const Case cases[] = {{KEY_CODE_W, KEY_CODE_1, GAME_PLAYING},   {KEY_CODE_L, KEY_CODE_1, GAME_PLAYING},
                         {KEY_CODE_W, KEY_CODE_ESCAPE, GAME_QUIT}, {KEY_CODE_L, KEY_CODE_ESCAPE, GAME_QUIT},
                         {KEY_CODE_W, KEY_CODE_A, GAME_MENU},      {KEY_CODE_L, KEY_CODE_T, GAME_MENU}};
   for (const Case& c : cases) {

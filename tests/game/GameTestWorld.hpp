@@ -12,10 +12,10 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
-#include <thread>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "Allegro5System.hpp"
@@ -104,9 +104,8 @@ const int kCityStandingTop = 668;
 const int kCityPixels = 1024 * 100;
 
 inline void WriteStandardCity(const std::string& path, int height = 200) {
-  WriteBitmap(path, 1024, height, [height](int, int y) {
-    return y < height / 2 ? al_map_rgb(255, 0, 255) : al_map_rgb(150, 60, 30);
-  });
+  WriteBitmap(path, 1024, height,
+              [height](int, int y) { return y < height / 2 ? al_map_rgb(255, 0, 255) : al_map_rgb(150, 60, 30); });
 }
 
 // Data/ as the game reads it: the three menu cities, the sky and both pointers.
@@ -114,8 +113,7 @@ inline void WriteGameData() {
   MakeFolder("Data");
   MakeFolder("Data/Images");
   WriteStandardCity("Data/city.bmp");
-  WriteTextFile("Data/Cities.txt",
-                "Chicago,Data/city.bmp\nNew York,Data/city.bmp\nHouston,Data/city.bmp\n");
+  WriteTextFile("Data/Cities.txt", "Chicago,Data/city.bmp\nNew York,Data/city.bmp\nHouston,Data/city.bmp\n");
   WriteBitmap("Data/Images/CloudySky.png", 64, 48, [](int x, int y) { return al_map_rgb(x * 4, y * 5, 200); });
   auto pointer = [](int x, int y) { return (x + y) % 2 ? al_map_rgb(255, 0, 255) : al_map_rgb(0, 255, 0); };
   WriteBitmap("Data/Images/OkPointer.bmp", 16, 16, pointer);
@@ -174,7 +172,15 @@ class Watchdog {
 };
 
 // Allegro's key codes, as the game's events carry them.
-enum TestKey { KEY_CODE_A = 1, KEY_CODE_L = 12, KEY_CODE_T = 20, KEY_CODE_W = 23, KEY_CODE_1 = 28,
-               KEY_CODE_2 = 29, KEY_CODE_3 = 30, KEY_CODE_ESCAPE = 59 };
+enum TestKey {
+  KEY_CODE_A = 1,
+  KEY_CODE_L = 12,
+  KEY_CODE_T = 20,
+  KEY_CODE_W = 23,
+  KEY_CODE_1 = 28,
+  KEY_CODE_2 = 29,
+  KEY_CODE_3 = 30,
+  KEY_CODE_ESCAPE = 59
+};
 
 #endif

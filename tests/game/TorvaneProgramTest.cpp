@@ -317,7 +317,8 @@ TEST_F(TorvaneProgramTest, APlayerStartsChicagoFiresAndClosesTheWindow) {
   EXPECT_EQ(code, 0) << run.Output();
   const std::string log = run.Log();
   EXPECT_EQ(log.rfind("Torvane log:\n", 0), 0u);
-  EXPECT_TRUE(InOrder(log, {"KAVEL INFO     : Game successfully created.\n", "KAVEL INFO     : Game closed.\n"})) << log;
+  EXPECT_TRUE(InOrder(log, {"KAVEL INFO     : Game successfully created.\n", "KAVEL INFO     : Game closed.\n"}))
+      << log;
   EXPECT_EQ(log.find("Failed to load Verdana.ttf!"), std::string::npos);
   EXPECT_EQ(log.find("Game encountered an exception"), std::string::npos);
 }
@@ -329,9 +330,9 @@ TEST_F(TorvaneProgramTest, WithoutTheCitiesFileTheGameReportsAndClosesWithCodeZe
   run.Start();
   EXPECT_EQ(run.WaitForExit(60), 0) << run.Output();
   const std::string log = run.Log();
-  EXPECT_TRUE(InOrder(log, {"KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n",
-                            "KAVEL ERROR    : Game encountered an exception and needs to close.\n",
-                            "KAVEL INFO     : Game closed.\n"}))
+  EXPECT_TRUE(InOrder(
+      log, {"KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n",
+            "KAVEL ERROR    : Game encountered an exception and needs to close.\n", "KAVEL INFO     : Game closed.\n"}))
       << log;
   EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
 }
