@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "GameTestWorld.hpp"
 #include "InputState.hpp"
 #include "InputTestSupport.hpp"
+#include "KavelException.hpp"
 #include "Missile.hpp"
 #include "MissileBattery.hpp"
 #include "PlayerAI.hpp"
@@ -223,6 +225,48 @@ TEST_F(GameMenuWithoutHoustonTest, AMenuKeyWithoutItsCityIsIgnored) {
   }
   // "New York " with its blank is a city of its own, which no key chooses.
   EXPECT_EQ(game.cities.count("New York "), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class GameBadSettingsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(StartGameWorld());
+    WriteGameData();
+    ResetInputState();
+  }
+  void TearDown() override { std::remove("Data/Config.txt"); }
+};
+
+// Settings are only checked when a game starts: the sides' exceptions leave the
+// handler, to end the program through main.
+TEST_F(GameBadSettingsTest, ASideThatCannotBeSetUpStopsTheStart) {
+  struct Case {
+    const char* override_line;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"enemy_launcher_string_easy = many", "EnemyAI::Setup - could not read number of launchers from nlstr 'many'\n"},
+      {"player_launcher_string_easy = 4", "Player::Setup - spread number is invalid (4)\n"},
+      {"player_laser_color_string_easy = rgb", "Failed to read valid value from laser color string. str is 'rgb'"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.override_line);
+    WriteTextFile("Data/Config.txt", std::string("[AI]\n") + c.override_line + "\n");
+    Game game("Data/Cities.txt");
+    game.state = GAME_MENU;
+    try {
+      game.HandleEvent(KeyDownEvent(KEY_CODE_1));
+      ADD_FAILURE() << "the start did not throw";
+    } catch (const KavelException& e) {
+      EXPECT_EQ(std::string(e.what()), c.failure);
+    }
+    // The menu's other cities are not affected.
+    EXPECT_EQ(game.HandleEvent(KeyDownEvent(KEY_CODE_2)), GAME_PLAYING);
+  }
 }
 
 }  // namespace

@@ -337,6 +337,28 @@ TEST_F(TorvaneProgramTest, WithoutTheCitiesFileTheGameReportsAndClosesWithCodeZe
   EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
 }
 
+// A setting that only fails when a game starts ends the main loop the same way.
+TEST_F(TorvaneProgramTest, AGameThatCannotStartEndsTheProgramWithCodeZero) {
+  TorvaneRun run;
+  ASSERT_TRUE(run.Prepare(true));
+  {
+    std::ofstream config(run.Path("Data/Config.txt"));
+    config << "[AI]\nplayer_launcher_string_easy = 4\n";
+  }
+  run.Start();
+  ASSERT_TRUE(run.WaitForLog("Game successfully created.", 60)) << run.Log() << run.Output();
+  const Window window = FindWindowOf(x, run.Pid(), 30);
+  ASSERT_NE(window, 0u);
+  ASSERT_TRUE(Shell("xdotool windowfocus --sync " + std::to_string(window)));
+  Sleep(0.5);
+  ASSERT_TRUE(Shell("xdotool key 1"));
+  EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+  EXPECT_TRUE(InOrder(run.Log(), {"Player::Setup - spread is 4", "Player::Setup - spread number is invalid (4)",
+                                  "KAVEL ERROR    : Game encountered an exception and needs to close.\n",
+                                  "KAVEL INFO     : Game closed.\n"}))
+      << run.Log();
+}
+
 TEST_F(TorvaneProgramTest, WithoutTheFontTheGameWarnsAndCloseFromTheMenuEndsIt) {
   TorvaneRun run;
   ASSERT_TRUE(run.Prepare(false));
