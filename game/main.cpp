@@ -18,6 +18,7 @@ int main() {
   }
 
   game_system = GetAllegro5System();
+  if (!game_system) throw KavelException("main - the \"Allegro5\" driver gave no Allegro 5 system!");
   if (game_system->Initialize(2047) != 2047) {
     KavelInfo() << "Failed to initialize some subsystem. Continuing anyway." << std::endl;
   }

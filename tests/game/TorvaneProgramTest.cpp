@@ -89,10 +89,11 @@ class TorvaneRun {
 
   std::string Path(const std::string& name) const { return folder + "/" + name; }
 
-  void Start() {
+  void Start(bool with_display = true) {
     const std::string program = ProgramPath();
     pid = fork();
     if (pid == 0) {
+      if (!with_display) unsetenv("DISPLAY");
       if (chdir(folder.c_str()) != 0) _exit(126);
       const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out >= 0) {
@@ -371,6 +372,20 @@ TEST_F(TorvaneProgramTest, WithoutTheFontTheGameWarnsAndCloseFromTheMenuEndsIt) 
   RequestClose(x, window);
   EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
   EXPECT_NE(run.Log().find("KAVEL INFO     : Game closed.\n"), std::string::npos);
+}
+
+// A failure before the game is built is not caught: the process stops at once and
+// reports it by its code.
+TEST_F(TorvaneProgramTest, WithoutADisplayTheStartFailsWithoutClosingWords) {
+  TorvaneRun run;
+  ASSERT_TRUE(run.Prepare(true));
+  run.Start(false);
+  const int code = run.WaitForExit(60);
+  EXPECT_NE(code, 0);
+  EXPECT_NE(code, -1) << "the program did not end";
+  const std::string log = run.Log();
+  EXPECT_NE(log.find("Failed to create valid window!"), std::string::npos) << log;
+  EXPECT_EQ(log.find("Game closed."), std::string::npos);
 }
 
 // Even as root a log path that is a folder cannot be opened as a file.
