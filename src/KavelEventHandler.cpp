@@ -79,11 +79,18 @@ void KavelEventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
     QueueLock lock(mutex, thread, "virtual void KavelEventHandler::RespondToEvent(KavelEvent, KavelThread*)");
     queue.push_back(event);
   }
-  // Passing through the condition variable's lock after the push means a waiter
-  // is either still before its look at the queue (and will see the event) or
-  // already asleep (and the signal reaches it): the wake-up cannot be lost.
-  cond_var->Lock();
-  cond_var->Unlock();
+  // No wake-up is lost without the condition variable's lock when nobody sleeps.
+  // A waiter counts itself in `sleepers` under that lock and only then looks at
+  // the queue under `mutex`. If its look came before this push, its count came
+  // before its unlock of `mutex`, which came before this push's lock, so the load
+  // below sees the count, and passing through the condition variable's lock puts
+  // the signal after the waiter is asleep. If its look came after the push, it
+  // found the event and does not sleep. (Without a mutex the queue itself is
+  // unguarded.)
+  if (sleepers.load() != 0) {
+    cond_var->Lock();
+    cond_var->Unlock();
+  }
   cond_var->Signal();
   if (delay_emit) return;
   if (ListenerCount() == 0) return;
@@ -130,41 +137,46 @@ KavelEvent KavelEventHandler::PeekNextEvent(KavelThread* thread) {
 }
 
 KavelEvent KavelEventHandler::WaitForEvent(KavelThread* thread) {
+  static const char* const site = "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)";
   if (!ConditionVarMade()) return KavelEvent();
   KavelEvent event;
-  bool taken = false;
-  // The look at the queue and the start of the wait both happen under the
-  // condition variable's lock, which a producer passes through after its push.
-  cond_var->Lock();
-  {
-    QueueLock lock(mutex, thread, "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)");
-    taken = PopFront(queue, event);
+  if (!TakeQueued(event, thread, site)) {
+    // The second look and the start of the wait both happen under the condition
+    // variable's lock, after the count went up: see RespondToEvent for why no
+    // producer then leaves this waiter asleep.
+    cond_var->Lock();
+    sleepers.fetch_add(1);
+    const bool taken = TakeQueued(event, thread, site);
+    if (!taken) cond_var->WaitLocked();
+    sleepers.fetch_sub(1);
+    cond_var->Unlock();
+    if (!taken) return TakeNextEvent(thread);
   }
-  if (!taken) cond_var->WaitLocked();
-  cond_var->Unlock();
-  if (!taken) return TakeNextEvent(thread);
   if (delay_emit) EmitEvent(event, thread);
   return event;
 }
 
 KavelEvent KavelEventHandler::WaitForEvent(double seconds, KavelThread* thread) {
+  static const char* const site = "KavelEvent KavelEventHandler::WaitForEvent(double, KavelThread*)";
   if (!ConditionVarMade()) return KavelEvent();
   KavelEvent event;
-  bool taken = false;
-  cond_var->Lock();
-  {
-    QueueLock lock(mutex, thread, "KavelEvent KavelEventHandler::WaitForEvent(double, KavelThread*)");
-    taken = PopFront(queue, event);
-  }
-  if (taken) {
+  if (!TakeQueued(event, thread, site)) {
+    cond_var->Lock();
+    sleepers.fetch_add(1);
+    const bool taken = TakeQueued(event, thread, site);
+    const int timed_out = taken ? 0 : cond_var->WaitForLocked(seconds);
+    sleepers.fetch_sub(1);
     cond_var->Unlock();
-    if (delay_emit) EmitEvent(event, thread);
-    return event;
+    if (timed_out) return KavelEvent();
+    if (!taken) return TakeNextEvent(thread);
   }
-  const int timed_out = cond_var->WaitForLocked(seconds);
-  cond_var->Unlock();
-  if (timed_out) return KavelEvent();
-  return TakeNextEvent(thread);
+  if (delay_emit) EmitEvent(event, thread);
+  return event;
+}
+
+bool KavelEventHandler::TakeQueued(KavelEvent& event, KavelThread* thread, const char* site) {
+  QueueLock lock(mutex, thread, site);
+  return PopFront(queue, event);
 }
 
 KavelEvent KavelEventHandler::WaitForEventType(KAVEL_EVENT_TYPE type, KavelThread* thread) {

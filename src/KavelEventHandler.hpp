@@ -1,6 +1,7 @@
 #ifndef KAVEL_EVENT_HANDLER_HPP
 #define KAVEL_EVENT_HANDLER_HPP
 
+#include <atomic>
 #include <deque>
 #include <string>
 #include <vector>
@@ -21,8 +22,9 @@ class KavelThread;
 //
 // Locking: no handler lock is held while another handler runs. The queue mutex is
 // released before the condition variable is signalled and before an event is passed
-// on; a waiter takes the condition variable's lock first and the queue mutex inside
-// it, and a producer takes them one after the other, never nested.
+// on. A waiter that finds the queue empty takes the condition variable's lock and
+// looks again with the queue mutex inside it; a producer takes the condition
+// variable's lock after its push only while a waiter is counted in, never nested.
 class KavelEventHandler : public KavelObject, public KavelEventListener, public KavelEventSource {
  public:
   KavelEventHandler(std::string class_name, std::string object_name, bool delay_emit);
@@ -90,10 +92,16 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
 
  private:
   bool ConditionVarMade() const;
+  // Removes the oldest event into `event` under the mutex, naming the thread and
+  // site; false when the queue is empty.
+  bool TakeQueued(KavelEvent& event, KavelThread* thread, const char* site);
   std::vector<KavelEvent> Filter(bool by_type, KAVEL_EVENT_TYPE type, bool by_source, KavelEventSource* source,
                                  KavelThread* thread, const char* site);
 
   std::deque<KavelEvent> queue;
+  // The consumers between their count-in under the condition variable's lock and
+  // the end of their wait; a producer that reads 0 after its push skips the lock.
+  std::atomic<int> sleepers{0};
   const bool delay_emit;
   KavelThread* owner_thread = nullptr;
 };
