@@ -54,8 +54,10 @@ void KavelMutex::SetLockState(KavelThread* thread, const char* site, int state) 
     return;
   }
   if (thread) {
-    thread->SetMutexState(state);
+    // The site first: whoever sees the thread's new state then also sees where it
+    // was reached.
     thread->SetCaller(state != MTX_UNLOCKED ? SiteText(site) : UnknownFunction());
+    thread->SetMutexState(state);
   }
   lock_state.store(state, kRecord);
   if (state == MTX_ISLOCKED) {
