@@ -14,13 +14,21 @@
 
 namespace {
 
+// Each standard mutex gets cache lines of its own: allocated beside other small
+// objects (a condition variable's own mutex, say) it would share a line with
+// data that other threads write, and every lock would fetch the line back.
+template <class M>
+struct alignas(64) Native {
+  M mutex;
+};
+
 template <class F>
 auto WithNative(int kind, void* handle, F&& f) {
   switch (kind) {
-    case 1: return f(*static_cast<std::mutex*>(handle));
-    case 2: return f(*static_cast<std::timed_mutex*>(handle));
-    case 3: return f(*static_cast<std::recursive_mutex*>(handle));
-    default: return f(*static_cast<std::recursive_timed_mutex*>(handle));
+    case 1: return f(static_cast<Native<std::mutex>*>(handle)->mutex);
+    case 2: return f(static_cast<Native<std::timed_mutex>*>(handle)->mutex);
+    case 3: return f(static_cast<Native<std::recursive_mutex>*>(handle)->mutex);
+    default: return f(static_cast<Native<std::recursive_timed_mutex>*>(handle)->mutex);
   }
 }
 
@@ -59,10 +67,10 @@ bool CXX11Mutex::Create(bool recursive, bool timed) {
   Destroy();
   const int k = (recursive && timed) ? 4 : timed ? 2 : recursive ? 3 : 1;
   switch (k) {
-    case 1: native_handle = new std::mutex(); break;
-    case 2: native_handle = new std::timed_mutex(); break;
-    case 3: native_handle = new std::recursive_mutex(); break;
-    default: native_handle = new std::recursive_timed_mutex(); break;
+    case 1: native_handle = new Native<std::mutex>(); break;
+    case 2: native_handle = new Native<std::timed_mutex>(); break;
+    case 3: native_handle = new Native<std::recursive_mutex>(); break;
+    default: native_handle = new Native<std::recursive_timed_mutex>(); break;
   }
   kind.store(k);
   return true;
@@ -70,11 +78,11 @@ bool CXX11Mutex::Create(bool recursive, bool timed) {
 
 void CXX11Mutex::Destroy() {
   if (!Valid()) return;
-  switch (kind.load()) {
-    case 1: delete static_cast<std::mutex*>(native_handle); break;
-    case 2: delete static_cast<std::timed_mutex*>(native_handle); break;
-    case 3: delete static_cast<std::recursive_mutex*>(native_handle); break;
-    default: delete static_cast<std::recursive_timed_mutex*>(native_handle); break;
+  switch (Kind()) {
+    case 1: delete static_cast<Native<std::mutex>*>(native_handle); break;
+    case 2: delete static_cast<Native<std::timed_mutex>*>(native_handle); break;
+    case 3: delete static_cast<Native<std::recursive_mutex>*>(native_handle); break;
+    default: delete static_cast<Native<std::recursive_timed_mutex>*>(native_handle); break;
   }
   native_handle = nullptr;
   kind.store(0);
@@ -82,22 +90,22 @@ void CXX11Mutex::Destroy() {
 
 void CXX11Mutex::PrivateLock() {
   if (!Valid()) return;
-  WithNative(kind.load(), native_handle, [](auto& m) { m.lock(); });
+  WithNative(Kind(), native_handle, [](auto& m) { m.lock(); });
 }
 
 bool CXX11Mutex::PrivateTryLock() {
   if (!Valid()) return false;
-  return WithNative(kind.load(), native_handle, [](auto& m) { return m.try_lock(); });
+  return WithNative(Kind(), native_handle, [](auto& m) { return m.try_lock(); });
 }
 
 bool CXX11Mutex::PrivateLockWaitFor(double seconds) {
   if (!Timed()) throw KavelException("CXX11Mutex::PrivateLockWaitFor(double) : This is not a Timed() mutex!");
   const std::chrono::milliseconds wait(TimedLockMilliseconds(seconds));
-  if (kind.load() == 2) return TryLockFor(*static_cast<std::timed_mutex*>(native_handle), wait);
-  return TryLockFor(*static_cast<std::recursive_timed_mutex*>(native_handle), wait);
+  if (Kind() == 2) return TryLockFor(static_cast<Native<std::timed_mutex>*>(native_handle)->mutex, wait);
+  return TryLockFor(static_cast<Native<std::recursive_timed_mutex>*>(native_handle)->mutex, wait);
 }
 
 void CXX11Mutex::PrivateUnLock() {
   if (!Valid()) return;
-  WithNative(kind.load(), native_handle, [](auto& m) { m.unlock(); });
+  WithNative(Kind(), native_handle, [](auto& m) { m.unlock(); });
 }

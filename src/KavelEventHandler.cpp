@@ -22,13 +22,43 @@ class QueueLock {
   const char* site;
 };
 
-bool PopFront(std::deque<KavelEvent>& queue, KavelEvent& event) {
+template <class Queue>
+bool PopFront(Queue& queue, KavelEvent& event) {
   if (queue.empty()) return false;
   event = queue.front();
   queue.pop_front();
   return true;
 }
+
+// Enough for a queue that runs some 28,000 events ahead of its consumer (as a
+// producer does that runs a whole time slice while its consumer waits for the
+// processor); a longer burst gives the rest back to the heap as it drains.
+const int kKeptBlocks = 4096;
+
 }  // namespace
+
+KavelEventHandler::BlockCache::~BlockCache() {
+  while (free_blocks) {
+    FreeBlock* next = free_blocks->next;
+    ::operator delete(free_blocks);
+    free_blocks = next;
+  }
+}
+
+void* KavelEventHandler::BlockCache::Take(std::size_t bytes) {
+  if (bytes != block_bytes || !free_blocks) return ::operator new(bytes);
+  FreeBlock* block = free_blocks;
+  free_blocks = block->next;
+  --kept;
+  return block;
+}
+
+void KavelEventHandler::BlockCache::Give(void* block, std::size_t bytes) {
+  if (block_bytes == 0 && bytes >= sizeof(FreeBlock)) block_bytes = bytes;
+  if (bytes != block_bytes || kept == kKeptBlocks) return ::operator delete(block);
+  free_blocks = new (block) FreeBlock{free_blocks};
+  ++kept;
+}
 
 KavelEventHandler::KavelEventHandler(std::string class_name, std::string object_name, bool delay_emit)
     : KavelObject(std::move(class_name), std::move(object_name), true), delay_emit(delay_emit) {}
@@ -78,12 +108,20 @@ void KavelEventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
   {
     QueueLock lock(mutex, thread, "virtual void KavelEventHandler::RespondToEvent(KavelEvent, KavelThread*)");
     queue.push_back(event);
+    queued.store(queue.size(), std::memory_order_relaxed);
   }
-  // Passing through the condition variable's lock after the push means a waiter
-  // is either still before its look at the queue (and will see the event) or
-  // already asleep (and the signal reaches it): the wake-up cannot be lost.
-  cond_var->Lock();
-  cond_var->Unlock();
+  // No wake-up is lost without the condition variable's lock when nobody sleeps.
+  // A waiter counts itself in `sleepers` under that lock and only then looks at
+  // the queue under `mutex`. If its look came before this push, its count came
+  // before its unlock of `mutex`, which came before this push's lock, so the load
+  // below sees the count, and passing through the condition variable's lock puts
+  // the signal after the waiter is asleep. If its look came after the push, it
+  // found the event and does not sleep. (Without a mutex the queue itself is
+  // unguarded.)
+  if (sleepers.load() != 0) {
+    cond_var->Lock();
+    cond_var->Unlock();
+  }
   cond_var->Signal();
   if (delay_emit) return;
   if (ListenerCount() == 0) return;
@@ -107,6 +145,7 @@ void KavelEventHandler::StopListeningTo(KavelEventSource* source, KavelThread* t
 void KavelEventHandler::Clear(KavelThread* thread) {
   QueueLock lock(mutex, thread, "void KavelEventHandler::Clear(KavelThread*)");
   queue.clear();
+  queued.store(0, std::memory_order_relaxed);
 }
 
 bool KavelEventHandler::HasEvent(KavelThread* thread) {
@@ -119,6 +158,7 @@ KavelEvent KavelEventHandler::TakeNextEvent(KavelThread* thread) {
   {
     QueueLock lock(mutex, thread, "KavelEvent KavelEventHandler::TakeNextEvent(KavelThread*)");
     PopFront(queue, event);
+    queued.store(queue.size(), std::memory_order_relaxed);
   }
   if (delay_emit) EmitEvent(event, thread);
   return event;
@@ -130,41 +170,51 @@ KavelEvent KavelEventHandler::PeekNextEvent(KavelThread* thread) {
 }
 
 KavelEvent KavelEventHandler::WaitForEvent(KavelThread* thread) {
+  static const char* const site = "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)";
   if (!ConditionVarMade()) return KavelEvent();
   KavelEvent event;
-  bool taken = false;
-  // The look at the queue and the start of the wait both happen under the
-  // condition variable's lock, which a producer passes through after its push.
-  cond_var->Lock();
-  {
-    QueueLock lock(mutex, thread, "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)");
-    taken = PopFront(queue, event);
+  // The count of queued events spares an empty queue's lock: a consumer that
+  // has drained the queue would otherwise take it from the producer once more
+  // before it goes to sleep. A stale count only sends the look below.
+  if (queued.load(std::memory_order_relaxed) == 0 || !TakeQueued(event, thread, site)) {
+    // The second look and the start of the wait both happen under the condition
+    // variable's lock, after the count went up: see RespondToEvent for why no
+    // producer then leaves this waiter asleep.
+    cond_var->Lock();
+    sleepers.fetch_add(1);
+    const bool taken = TakeQueued(event, thread, site);
+    if (!taken) cond_var->WaitLocked();
+    sleepers.fetch_sub(1);
+    cond_var->Unlock();
+    if (!taken) return TakeNextEvent(thread);
   }
-  if (!taken) cond_var->WaitLocked();
-  cond_var->Unlock();
-  if (!taken) return TakeNextEvent(thread);
   if (delay_emit) EmitEvent(event, thread);
   return event;
 }
 
 KavelEvent KavelEventHandler::WaitForEvent(double seconds, KavelThread* thread) {
+  static const char* const site = "KavelEvent KavelEventHandler::WaitForEvent(double, KavelThread*)";
   if (!ConditionVarMade()) return KavelEvent();
   KavelEvent event;
-  bool taken = false;
-  cond_var->Lock();
-  {
-    QueueLock lock(mutex, thread, "KavelEvent KavelEventHandler::WaitForEvent(double, KavelThread*)");
-    taken = PopFront(queue, event);
-  }
-  if (taken) {
+  if (queued.load(std::memory_order_relaxed) == 0 || !TakeQueued(event, thread, site)) {
+    cond_var->Lock();
+    sleepers.fetch_add(1);
+    const bool taken = TakeQueued(event, thread, site);
+    const int timed_out = taken ? 0 : cond_var->WaitForLocked(seconds);
+    sleepers.fetch_sub(1);
     cond_var->Unlock();
-    if (delay_emit) EmitEvent(event, thread);
-    return event;
+    if (timed_out) return KavelEvent();
+    if (!taken) return TakeNextEvent(thread);
   }
-  const int timed_out = cond_var->WaitForLocked(seconds);
-  cond_var->Unlock();
-  if (timed_out) return KavelEvent();
-  return TakeNextEvent(thread);
+  if (delay_emit) EmitEvent(event, thread);
+  return event;
+}
+
+bool KavelEventHandler::TakeQueued(KavelEvent& event, KavelThread* thread, const char* site) {
+  QueueLock lock(mutex, thread, site);
+  const bool taken = PopFront(queue, event);
+  queued.store(queue.size(), std::memory_order_relaxed);
+  return taken;
 }
 
 KavelEvent KavelEventHandler::WaitForEventType(KAVEL_EVENT_TYPE type, KavelThread* thread) {
@@ -179,7 +229,7 @@ std::vector<KavelEvent> KavelEventHandler::Filter(bool by_type, KAVEL_EVENT_TYPE
                                                   KavelEventSource* source, KavelThread* thread, const char* site) {
   std::vector<KavelEvent> matches;
   QueueLock lock(mutex, thread, site);
-  std::deque<KavelEvent> rest;
+  EventQueue rest(queue.get_allocator());
   for (const KavelEvent& event : queue) {
     const bool match = (!by_type || event.type == type) && (!by_source || event.source == source);
     if (match) {
@@ -189,6 +239,7 @@ std::vector<KavelEvent> KavelEventHandler::Filter(bool by_type, KAVEL_EVENT_TYPE
     }
   }
   queue.swap(rest);
+  queued.store(queue.size(), std::memory_order_relaxed);
   return matches;
 }
 
@@ -212,6 +263,7 @@ std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE type, K
 void KavelEventHandler::InsertEventFront(KavelEvent event, KavelThread* thread) {
   QueueLock lock(mutex, thread, "void KavelEventHandler::InsertEventFront(KavelEvent, KavelThread*)");
   queue.push_front(event);
+  queued.store(queue.size(), std::memory_order_relaxed);
 }
 
 void KavelEventHandler::StopAll() {

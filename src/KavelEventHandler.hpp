@@ -1,8 +1,12 @@
 #ifndef KAVEL_EVENT_HANDLER_HPP
 #define KAVEL_EVENT_HANDLER_HPP
 
+#include <atomic>
+#include <cstddef>
 #include <deque>
+#include <new>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "KavelEvent.hpp"
@@ -21,8 +25,9 @@ class KavelThread;
 //
 // Locking: no handler lock is held while another handler runs. The queue mutex is
 // released before the condition variable is signalled and before an event is passed
-// on; a waiter takes the condition variable's lock first and the queue mutex inside
-// it, and a producer takes them one after the other, never nested.
+// on. A waiter that finds the queue empty takes the condition variable's lock and
+// looks again with the queue mutex inside it; a producer takes the condition
+// variable's lock after its push only while a waiter is counted in, never nested.
 class KavelEventHandler : public KavelObject, public KavelEventListener, public KavelEventSource {
  public:
   KavelEventHandler(std::string class_name, std::string object_name, bool delay_emit);
@@ -89,11 +94,70 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   KavelConditionVar* cond_var = nullptr;
 
  private:
+  // Keeps the blocks the queue gives back for the next ones it asks for, so that a
+  // busy queue, which frees a block on one side as often as it needs one on the
+  // other, does not go to the heap with the queue's lock held. Used only through
+  // the queue, under its mutex.
+  class BlockCache {
+   public:
+    BlockCache() = default;
+    BlockCache(const BlockCache&) = delete;
+    BlockCache& operator=(const BlockCache&) = delete;
+    ~BlockCache();
+    void* Take(std::size_t bytes);
+    void Give(void* block, std::size_t bytes);
+
+   private:
+    struct FreeBlock {
+      FreeBlock* next;
+    };
+    FreeBlock* free_blocks = nullptr;
+    std::size_t block_bytes = 0;  // the one size kept: the queue's event blocks
+    int kept = 0;
+  };
+
+  // The queue's allocator: its event blocks go through the cache, the rest (the
+  // queue's index of blocks) to the heap.
+  template <class T>
+  class CachedAllocator {
+   public:
+    using value_type = T;
+    explicit CachedAllocator(BlockCache* cache) : cache(cache) {}
+    template <class U>
+    CachedAllocator(const CachedAllocator<U>& other) : cache(other.cache) {}
+    T* allocate(std::size_t n) {
+      if (!std::is_same<T, KavelEvent>::value) return static_cast<T*>(::operator new(n * sizeof(T)));
+      return static_cast<T*>(cache->Take(n * sizeof(T)));
+    }
+    void deallocate(T* block, std::size_t n) {
+      if (!std::is_same<T, KavelEvent>::value) return ::operator delete(block);
+      cache->Give(block, n * sizeof(T));
+    }
+    bool operator==(const CachedAllocator& other) const { return cache == other.cache; }
+    bool operator!=(const CachedAllocator& other) const { return cache != other.cache; }
+
+   private:
+    template <class U>
+    friend class CachedAllocator;
+    BlockCache* cache;
+  };
+  using EventQueue = std::deque<KavelEvent, CachedAllocator<KavelEvent>>;
+
   bool ConditionVarMade() const;
+  // Removes the oldest event into `event` under the mutex, naming the thread and
+  // site; false when the queue is empty.
+  bool TakeQueued(KavelEvent& event, KavelThread* thread, const char* site);
   std::vector<KavelEvent> Filter(bool by_type, KAVEL_EVENT_TYPE type, bool by_source, KavelEventSource* source,
                                  KavelThread* thread, const char* site);
 
-  std::deque<KavelEvent> queue;
+  BlockCache block_cache;  // before the queue, which gives its blocks back when it goes
+  EventQueue queue{CachedAllocator<KavelEvent>(&block_cache)};
+  // The consumers between their count-in under the condition variable's lock and
+  // the end of their wait; a producer that reads 0 after its push skips the lock.
+  std::atomic<int> sleepers{0};
+  // The queue's length, written under `mutex` with every change; read without
+  // it only as a hint.
+  std::atomic<std::size_t> queued{0};
   const bool delay_emit;
   KavelThread* owner_thread = nullptr;
 };

@@ -24,61 +24,84 @@ KavelMutex::KavelMutex(std::string class_name, std::string object_name, bool log
 
 KavelMutex::~KavelMutex() { MutexManager::Instance().RemoveMutex(this); }
 
+namespace {
+
+// The record is for diagnostics only: nothing decides on it, so its values need
+// no ordering of their own, and a relaxed store costs a busy queue's lock nothing
+// beyond the write itself.
+constexpr std::memory_order kRecord = std::memory_order_relaxed;
+
+// The thread's record keeps a std::string. Each locking thread reuses one buffer
+// for the text, so a lock in a thread's name allocates only when a longer site
+// than any before comes along.
+const std::string& SiteText(const char* site) {
+  thread_local std::string text;
+  text.assign(site ? site : "");
+  return text;
+}
+
+const std::string& UnknownFunction() {
+  static const std::string* const text = new std::string("Unknown function");
+  return *text;
+}
+
+}  // namespace
+
 void KavelMutex::SetLockState(KavelThread* thread, const char* site, int state) {
   if (thread == NO_OWNER_THREAD) {
-    lock_state.store(state);
-    if (state == MTX_ISLOCKED) owner.store(NO_OWNER_THREAD);
+    lock_state.store(state, kRecord);
+    if (state == MTX_ISLOCKED) owner.store(NO_OWNER_THREAD, kRecord);
     return;
   }
   if (thread) {
+    // The site first: whoever sees the thread's new state then also sees where it
+    // was reached.
+    thread->SetCaller(state != MTX_UNLOCKED ? SiteText(site) : UnknownFunction());
     thread->SetMutexState(state);
-    if (state != MTX_UNLOCKED) {
-      thread->SetCaller(site ? site : "");
-      lock_state.store(state);
-      if (state == MTX_ISLOCKED) {
-        lock_count.fetch_add(1);
-        owner.store(thread);
-      }
-    } else {
-      thread->SetCaller("Unknown function");
-      lock_state.store(MTX_UNLOCKED);
-      if (lock_count.fetch_sub(1) == 1) owner.store(NO_OWNER_THREAD);
-    }
-    return;
   }
-  lock_state.store(state);
+  lock_state.store(state, kRecord);
   if (state == MTX_ISLOCKED) {
-    lock_count.fetch_add(1);
-    owner.store(nullptr);
+    CountHold(1);
+    owner.store(thread, kRecord);
   } else if (state == MTX_UNLOCKED) {
-    if (lock_count.fetch_sub(1) == 1) owner.store(NO_OWNER_THREAD);
+    if (CountHold(-1) == 1) owner.store(NO_OWNER_THREAD, kRecord);
   }
 }
 
-void KavelMutex::DoLock(KavelThread* thread, const std::string& site) {
-  SetLockState(thread, site.c_str(), MTX_WAITLOCK);
+int KavelMutex::CountHold(int step) {
+  // A made mutex changes its count only while it is held (a hold is counted after
+  // the native lock, its end before the native unlock), so the holder may write
+  // it without a locked instruction. A mutex of kind 0 excludes nobody.
+  if (!Valid()) return lock_count.fetch_add(step, kRecord);
+  const int before = lock_count.load(kRecord);
+  lock_count.store(before + step, kRecord);
+  return before;
+}
+
+void KavelMutex::DoLock(KavelThread* thread, const char* site) {
+  SetLockState(thread, site, MTX_WAITLOCK);
   PrivateLock();
-  SetLockState(thread, site.c_str(), MTX_ISLOCKED);
+  SetLockState(thread, site, MTX_ISLOCKED);
 }
 
-bool KavelMutex::DoTryLock(KavelThread* thread, const std::string& site) {
-  SetLockState(thread, site.c_str(), MTX_WAITLOCK);
+bool KavelMutex::DoTryLock(KavelThread* thread, const char* site) {
+  SetLockState(thread, site, MTX_WAITLOCK);
   const bool ok = PrivateTryLock();
-  SetLockState(thread, site.c_str(), ok ? MTX_ISLOCKED : MTX_FAILLOCK);
+  SetLockState(thread, site, ok ? MTX_ISLOCKED : MTX_FAILLOCK);
   return ok;
 }
 
-bool KavelMutex::DoLockWaitFor(KavelThread* thread, const std::string& site, double seconds) {
-  SetLockState(thread, site.c_str(), MTX_WAITLOCK);
+bool KavelMutex::DoLockWaitFor(KavelThread* thread, const char* site, double seconds) {
+  SetLockState(thread, site, MTX_WAITLOCK);
   const bool ok = PrivateLockWaitFor(seconds);
-  SetLockState(thread, site.c_str(), ok ? MTX_ISLOCKED : MTX_FAILLOCK);
+  SetLockState(thread, site, ok ? MTX_ISLOCKED : MTX_FAILLOCK);
   return ok;
 }
 
-void KavelMutex::DoUnLock(KavelThread* thread, const std::string& site) {
+void KavelMutex::DoUnLock(KavelThread* thread, const char* site) {
   // Recorded before the native unlock, so the record never shows a mutex that
   // another thread has already taken as free.
-  SetLockState(thread, site.c_str(), MTX_UNLOCKED);
+  SetLockState(thread, site, MTX_UNLOCKED);
   PrivateUnLock();
 }
 

@@ -33,18 +33,27 @@ class KavelMutex : public KavelObject {
   virtual bool Create(bool recursive, bool timed) = 0;
   virtual void Destroy() = 0;
 
-  bool Valid() const { return kind.load() != 0; }
-  bool Timed() const { return kind.load() == 2 || kind.load() == 4; }
-  bool Recursive() const { return kind.load() == 3 || kind.load() == 4; }
-  int Kind() const { return kind.load(); }
-  int GetMutexState() const { return lock_state.load(); }
-  int LockCount() const { return lock_count.load(); }
-  KavelThread* Owner() const { return owner.load(); }
+  bool Valid() const { return Kind() != 0; }
+  bool Timed() const { return Kind() == 2 || Kind() == 4; }
+  bool Recursive() const { return Kind() == 3 || Kind() == 4; }
+  // The kind changes only in Create and Destroy, while nobody uses the mutex.
+  int Kind() const { return kind.load(std::memory_order_relaxed); }
+  int GetMutexState() const { return lock_state.load(std::memory_order_relaxed); }
+  int LockCount() const { return lock_count.load(std::memory_order_relaxed); }
+  KavelThread* Owner() const { return owner.load(std::memory_order_relaxed); }
 
-  void DoLock(KavelThread* thread, const std::string& site);
-  bool DoTryLock(KavelThread* thread, const std::string& site);
-  bool DoLockWaitFor(KavelThread* thread, const std::string& site, double seconds);
-  void DoUnLock(KavelThread* thread, const std::string& site);
+  void DoLock(KavelThread* thread, const std::string& site) { DoLock(thread, site.c_str()); }
+  bool DoTryLock(KavelThread* thread, const std::string& site) { return DoTryLock(thread, site.c_str()); }
+  bool DoLockWaitFor(KavelThread* thread, const std::string& site, double seconds) {
+    return DoLockWaitFor(thread, site.c_str(), seconds);
+  }
+  void DoUnLock(KavelThread* thread, const std::string& site) { DoUnLock(thread, site.c_str()); }
+  // The same for a call-site text that is already a C string, as the lock functions
+  // pass it: a lock on a busy queue then builds no std::string.
+  void DoLock(KavelThread* thread, const char* site);
+  bool DoTryLock(KavelThread* thread, const char* site);
+  bool DoLockWaitFor(KavelThread* thread, const char* site, double seconds);
+  void DoUnLock(KavelThread* thread, const char* site);
 
   void Lock(std::string site) { DoLock(nullptr, site); }
   bool TryLock(std::string site) { return DoTryLock(nullptr, site); }
@@ -59,6 +68,10 @@ class KavelMutex : public KavelObject {
   void* native_handle;
   std::atomic<int> lock_count;
   std::atomic<KavelThread*> owner;
+
+ private:
+  // Raises or lowers the hold count by `step`; returns the count before.
+  int CountHold(int step);
 };
 
 // Every live mutex by eid.

@@ -302,3 +302,30 @@ TEST(KavelEventHandlerLinksTest, TwoHandlersTearDownAcrossThreadsWithoutDeadlock
     EXPECT_EQ(a.ListenerCount() + b.ListenerCount() + a.SourceCount() + b.SourceCount(), 0u);
   }
 }
+
+TEST_F(KavelEventHandlerTest, BlocksGivenBackByADrainedQueueCarryTheNextEventsInOrder) {
+  // Long enough to span many of the queue's blocks, which a drained queue keeps
+  // and hands out again; a block given back twice or still in use would show
+  // here as a lost, doubled or reordered event.
+  const int64_t count = 1000;
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    std::vector<int64_t> expected;
+    for (int64_t tag = 0; tag < count; ++tag) {
+      const KAVEL_EVENT_TYPE type = tag % 3 == 0 ? KAVEL_EVENT_TIMER : KAVEL_EVENT_KEY_DOWN;
+      handler.RespondToEvent(Make(type, nullptr, tag), nullptr);
+      if (type == KAVEL_EVENT_KEY_DOWN) expected.push_back(tag);
+    }
+    // The filter rebuilds the queue from blocks of the same keep.
+    const std::vector<KavelEvent> timers = handler.FilterEvents(KAVEL_EVENT_TIMER, nullptr);
+    ASSERT_EQ(timers.size(), static_cast<size_t>((count + 2) / 3));
+    for (size_t i = 0; i < timers.size(); ++i) EXPECT_EQ(timers[i].timer.count, static_cast<int64_t>(3 * i));
+    handler.InsertEventFront(Make(KAVEL_EVENT_KEY_UP, nullptr, -1), nullptr);
+    expected.insert(expected.begin(), -1);
+    // Half taken by waits, the rest drained, so both ends of the queue move.
+    std::vector<int64_t> got;
+    for (size_t i = 0; i < expected.size() / 2; ++i) got.push_back(handler.WaitForEvent(nullptr).timer.count);
+    for (int64_t tag : DrainTags(handler)) got.push_back(tag);
+    EXPECT_EQ(got, expected);
+  }
+}
