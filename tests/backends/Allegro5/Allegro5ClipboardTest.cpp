@@ -1,0 +1,190 @@
+#include <gtest/gtest.h>
+
+#include <allegro5/allegro.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+
+#include "A5TestUtil.hpp"
+#include "Allegro5Clipboard.hpp"
+#include "Allegro5System.hpp"
+#include "KavelClipboard.hpp"
+#include "KavelGraphicsContext.hpp"
+#include "LogCapture.hpp"
+#include "PrivateXServer.hpp"
+
+// Last: Xlib's macros would clash with the names above.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+namespace {
+
+// Another X client, for the clipboard's other side: it can own the CLIPBOARD
+// selection with a text of its own, and read what the current owner offers.
+class OtherClient {
+ public:
+  OtherClient() : x(XOpenDisplay(nullptr)) {
+    if (!x) return;
+    window = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
+    clipboard = XInternAtom(x, "CLIPBOARD", False);
+    utf8 = XInternAtom(x, "UTF8_STRING", False);
+    targets = XInternAtom(x, "TARGETS", False);
+    property = XInternAtom(x, "KAVEL_TEST_CLIP", False);
+  }
+  ~OtherClient() {
+    StopServing();
+    if (x) XCloseDisplay(x);
+  }
+  bool Valid() const { return x != nullptr; }
+  bool Owned() { return XGetSelectionOwner(x, clipboard) != None; }
+
+  // Owns the selection and answers requests for it on a thread of its own until
+  // StopServing.
+  void Offer(const std::string& text) {
+    StopServing();
+    offered = text;
+    XSetSelectionOwner(x, clipboard, window, CurrentTime);
+    XFlush(x);
+    serving = true;
+    server = std::thread([this] { Serve(); });
+  }
+  void StopServing() {
+    if (!serving.exchange(false)) return;
+    server.join();
+  }
+
+  // What the selection's owner gives as UTF-8 text; "(none)" without an answer.
+  std::string Read() {
+    XConvertSelection(x, clipboard, utf8, property, window, CurrentTime);
+    XFlush(x);
+    XEvent event;
+    const double end = al_get_time() + 5.0;
+    while (al_get_time() < end) {
+      if (!XCheckTypedWindowEvent(x, window, SelectionNotify, &event)) {
+        al_rest(0.01);
+        continue;
+      }
+      if (event.xselection.property == None) return "(none)";
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* data = nullptr;
+      XGetWindowProperty(x, window, property, 0, 1 << 20, True, AnyPropertyType, &type, &format, &count, &after, &data);
+      std::string text = data ? std::string(reinterpret_cast<char*>(data), count) : "";
+      if (data) XFree(data);
+      return text;
+    }
+    return "(none)";
+  }
+
+ private:
+  void Serve() {
+    while (serving) {
+      XEvent event;
+      if (!XCheckTypedWindowEvent(x, window, SelectionRequest, &event)) {
+        al_rest(0.005);
+        continue;
+      }
+      const XSelectionRequestEvent& request = event.xselectionrequest;
+      XEvent reply = {};
+      reply.xselection.type = SelectionNotify;
+      reply.xselection.requestor = request.requestor;
+      reply.xselection.selection = request.selection;
+      reply.xselection.target = request.target;
+      reply.xselection.time = request.time;
+      reply.xselection.property = request.property ? request.property : request.target;
+      if (request.target == targets) {
+        Atom offered_targets[] = {targets, utf8, XA_STRING};
+        XChangeProperty(x, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
+                        reinterpret_cast<unsigned char*>(offered_targets), 3);
+      } else {
+        XChangeProperty(x, request.requestor, reply.xselection.property, request.target, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
+      }
+      XSendEvent(x, request.requestor, False, NoEventMask, &reply);
+      XFlush(x);
+    }
+  }
+
+  Display* x;
+  Window window = 0;
+  Atom clipboard = 0, utf8 = 0, targets = 0, property = 0;
+  std::string offered;
+  std::atomic<bool> serving{false};
+  std::thread server;
+};
+
+class Allegro5ClipboardTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    RequireDisplay();
+    ASSERT_TRUE(x_server.Start()) << "could not start an X server of the test's own";
+    system = GetAllegro5System();
+    ASSERT_NE(system, nullptr);
+    states = system->Initialize(2047);
+  }
+  // Allegro lets go of the X server before it goes.
+  static void TearDownTestSuite() {
+    if (system && al_is_system_installed()) system->Shutdown();
+    x_server.Stop();
+  }
+  void SetUp() override {
+    ASSERT_NE(system, nullptr);
+    ASSERT_TRUE(states & KAVEL_SYSTEM) << PrintFailedKavelInitStates(2047, states);
+    clipboard = system->GetSystemClipboard();
+    ASSERT_NE(clipboard, nullptr);
+  }
+  static PrivateXServer x_server;
+  static Allegro5System* system;
+  static int states;
+  KavelClipboard* clipboard = nullptr;
+};
+
+PrivateXServer Allegro5ClipboardTest::x_server;
+
+Allegro5System* Allegro5ClipboardTest::system = nullptr;
+int Allegro5ClipboardTest::states = 0;
+
+// Without a window there is no display to reach the system clipboard through.
+TEST_F(Allegro5ClipboardTest, WithoutAnActiveWindowTheTextIsEmpty) {
+  ASSERT_EQ(system->GetActiveWindow(), nullptr);
+  clipboard->CopyToClipboard("kept nowhere");
+  EXPECT_EQ(clipboard->GetClipboardString(), "");
+}
+
+TEST_F(Allegro5ClipboardTest, TextGoesToTheSystemClipboardAndComesBackFromOtherPrograms) {
+  Watchdog watchdog(60, "clipboard round trips");
+  KavelGraphicsContext* window = system->CreateGraphicsContext("clipboard window", 64, 64, ALLEGRO_WINDOWED);
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(system->GetActiveWindow(), window);
+  OtherClient other;
+  ASSERT_TRUE(other.Valid());
+
+  // Nobody owns the clipboard on a fresh X server.
+  if (!other.Owned()) {
+    EXPECT_EQ(clipboard->GetClipboardString(), "");
+  }
+
+  clipboard->CopyToClipboard("copied by Kavel");
+  EXPECT_EQ(clipboard->GetClipboardString(), "copied by Kavel");
+  EXPECT_EQ(other.Read(), "copied by Kavel");
+
+  // Each read gives the owner's text as it is now, the first one included.
+  other.Offer("offered by another program");
+  EXPECT_EQ(clipboard->GetClipboardString(), "offered by another program");
+  other.Offer("changed by another program");
+  EXPECT_EQ(clipboard->GetClipboardString(), "changed by another program");
+  other.StopServing();
+  // The text stays in the framework's clipboard; the core's getter reads it.
+  EXPECT_EQ(clipboard->KavelClipboard::GetClipboardString(), "changed by another program");
+
+  // Back to a text of ours, which Allegro reads from its own window.
+  clipboard->CopyToClipboard("ours again");
+  EXPECT_EQ(clipboard->GetClipboardString(), "ours again");
+  EXPECT_EQ(other.Read(), "ours again");
+
+  system->FreeGraphicsContext(window);
+}
+
+}  // namespace
