@@ -82,7 +82,9 @@ bool ConvertAllegroEvent(const ALLEGRO_EVENT& native, KavelEvent* out, bool look
       event.keyboard.keycode = native.keyboard.keycode;
       event.keyboard.unicode = native.keyboard.unichar;
       event.keyboard.modifiers = static_cast<int>(native.keyboard.modifiers);
-      event.keyboard.repeat = native.keyboard.repeat;
+      // Allegro sets the repeat flag on character events only; on key-down and
+      // key-up it leaves the byte as it was, which is no bool at all.
+      event.keyboard.repeat = native.type == ALLEGRO_EVENT_KEY_CHAR && native.keyboard.repeat;
       break;
     case ALLEGRO_EVENT_MOUSE_AXES:
     case ALLEGRO_EVENT_MOUSE_BUTTON_DOWN:

@@ -73,7 +73,6 @@ KavelGraphicsContext* ActiveWindowOfTheSystem() {
 Allegro5InputHandler::Allegro5InputHandler(std::string object_name)
     : KavelInputHandler("Allegro5InputHandler", std::move(object_name)),
       input_queue(nullptr),
-      keyboard_source(nullptr),
       input_thread("A5 Input Thread"),
       keyboard_handler("A5 KeyboardEventHandler", false),
       joystick_handler("A5 JoystickEventHandler", false),
@@ -213,22 +212,9 @@ void Allegro5InputHandler::GetJoystickStates() {
 }
 
 void Allegro5InputHandler::RegisterKeyboardInput() {
-  if (!al_is_system_installed() || !al_is_keyboard_installed() || !input_queue) return;
-  // The input thread takes the keyboard's events and hands them to the keyboard
-  // handler itself: Allegro leaves the repeat flag of key-down and key-up events
-  // unset, and the event handlers' conversion copies it as a bool, which is
-  // undefined for the bytes it holds. The thread clears it first.
-  keyboard_source.store(al_get_keyboard_event_source());
-  al_register_event_source(input_queue, keyboard_source.load());
-}
-
-void Allegro5InputHandler::PassKeyboardEvent(const ALLEGRO_EVENT& native, KavelThread* thread) {
-  ALLEGRO_EVENT cleaned = native;
-  if (cleaned.type != ALLEGRO_EVENT_KEY_CHAR) cleaned.keyboard.repeat = false;
-  KavelEvent event;
-  if (!ConvertAllegroEvent(cleaned, &event, true)) return;
-  event.source = &keyboard_handler;
-  keyboard_handler.DispatchEvent(event, thread);
+  if (al_is_system_installed() && al_is_keyboard_installed()) {
+    keyboard_handler.RegisterNativeSource(al_get_keyboard_event_source());
+  }
 }
 
 void Allegro5InputHandler::RegisterJoystickInput() {
@@ -281,10 +267,6 @@ intptr_t A5InputThreadProcess(KavelThread* thread, void* data) {
     if (handler->input_source.IsCommand(native) &&
         Allegro5Mailbox::CommandOf(native) == Allegro5InputHandler::kEndCommand) {
       return result;
-    }
-    if (native.any.source && native.any.source == handler->keyboard_source.load()) {
-      handler->PassKeyboardEvent(native, thread);
-      continue;
     }
     if (ALLEGRO_EVENT_TYPE_IS_USER(native.type)) al_unref_user_event(&native.user);
     if (!HasKavelEvent(native)) continue;

@@ -68,14 +68,9 @@ class Allegro5InputHandler : public KavelInputHandler {
   // The device handler an event of this type goes to, or null.
   Allegro5EventHandler* RouteOf(int type);
   void EndInputThread();
-  // A keyboard event taken by the input thread goes on as if the keyboard handler's
-  // own thread had converted it.
-  void PassKeyboardEvent(const ALLEGRO_EVENT& native, KavelThread* thread);
 
   Allegro5Mailbox input_source;
   ALLEGRO_EVENT_QUEUE* input_queue;
-  // The keyboard's event source once registered with the input queue.
-  std::atomic<ALLEGRO_EVENT_SOURCE*> keyboard_source;
   Allegro5Thread input_thread;
   Allegro5EventHandler keyboard_handler;
   Allegro5EventHandler joystick_handler;

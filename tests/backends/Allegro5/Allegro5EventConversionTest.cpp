@@ -100,6 +100,18 @@ TEST_F(Allegro5EventConversionTest, EachFamilyKeepsItsTypeTimestampPayloadAndWin
   cases.push_back({"key of an unknown display", key_unknown, nullptr,
                    [](const KavelEvent& e) { EXPECT_EQ(e.keyboard.keycode, ALLEGRO_KEY_ESCAPE); }});
 
+  // Allegro leaves the repeat byte of key-down and key-up events as it was: a value
+  // that is no bool must never be read as one (UBSan stops on it).
+  ALLEGRO_EVENT key_down_garbage = Native(ALLEGRO_EVENT_KEY_DOWN);
+  key_down_garbage.keyboard.display = kKnownDisplay;
+  key_down_garbage.keyboard.keycode = ALLEGRO_KEY_B;
+  std::memset(&key_down_garbage.keyboard.repeat, 0x7f, sizeof key_down_garbage.keyboard.repeat);
+  cases.push_back({"key down with an unset repeat byte", key_down_garbage, kWindowOfDisplay,
+                   [](const KavelEvent& e) {
+                     EXPECT_EQ(e.keyboard.keycode, ALLEGRO_KEY_B);
+                     EXPECT_FALSE(e.keyboard.repeat);
+                   }});
+
   ALLEGRO_EVENT mouse = Native(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN);
   mouse.mouse.display = kKnownDisplay;
   mouse.mouse.x = 10;

@@ -217,10 +217,10 @@ TEST_F(Allegro5InputHandlerTest, RegisteringADeviceThatIsNotInstalledDoesNothing
   handler->RegisterTouchInput();
   ASSERT_TRUE(al_install_keyboard());
   handler->RegisterKeyboardInput();
-  // The input thread takes the keyboard's events and cleans them before the
-  // keyboard handler sees them.
-  EXPECT_TRUE(al_is_event_source_registered(handler->InputQueue(), al_get_keyboard_event_source()));
-  EXPECT_FALSE(al_is_event_source_registered(handler->KeyboardHandler()->EventQueue(), al_get_keyboard_event_source()));
+  // Keyboard events travel on the keyboard handler's own thread; the input thread
+  // only ever hears the command that ends it.
+  EXPECT_TRUE(al_is_event_source_registered(handler->KeyboardHandler()->EventQueue(), al_get_keyboard_event_source()));
+  EXPECT_FALSE(al_is_event_source_registered(handler->InputQueue(), al_get_keyboard_event_source()));
 }
 
 TEST_F(Allegro5InputHandlerTest, JoysticksCountAsNoneWhileTheDriverIsNotInstalled) {
