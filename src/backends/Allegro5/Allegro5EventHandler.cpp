@@ -185,6 +185,9 @@ bool Allegro5EventHandler::Valid() {
 }
 
 void Allegro5EventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
+  // A producer that already sees the flag down does not count itself in: else a
+  // few that keep calling could keep the count above zero and Destroy waiting.
+  if (!accepting.load(std::memory_order_relaxed)) return;
   thread_local const SlotLease lease(kDeliverySlots);
   const bool own = lease.number >= 0;
   const DeliveryCount count(own ? delivery_slots[lease.number].depth : deliveries, own);
