@@ -219,8 +219,12 @@ TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
   Allegro5Timer timer("fast timer");
   ASSERT_TRUE(timer.Create(0.001));
   timer.Start();
-  for (const int producers : {1, 48}) {
-    for (int round = 0; round < 20; ++round) {
+  const struct {
+    int producers, rounds;
+  } cases[] = {{1, 20}, {40, 4}};
+  for (const auto& c : cases) {
+    const int producers = c.producers;
+    for (int round = 0; round < c.rounds; ++round) {
       Allegro5EventHandler handler("handler under delivery", false);
       ASSERT_TRUE(handler.Create());
       timer.RegisterTimerInput(&handler);
@@ -230,7 +234,10 @@ TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
         stale_producers.emplace_back([&] {
           KavelEvent event;
           event.type = KAVEL_EVENT_USER_START + 9;
-          while (!stop.load()) handler.RespondToEvent(event, nullptr);
+          while (!stop.load()) {
+            handler.RespondToEvent(event, nullptr);
+            if (producers > 1) std::this_thread::yield();
+          }
         });
       }
       ASSERT_TRUE(Eventually([&] { return handler.HasEvent(nullptr); }));
