@@ -13,9 +13,7 @@ const char* MutexStateString(int state) {
 }
 
 KavelMutex::KavelMutex(std::string class_name, std::string object_name, bool log)
-    : KavelObject(std::move(class_name), std::move(object_name), log),
-      kind(0),
-      native_handle(nullptr) {
+    : KavelObject(std::move(class_name), std::move(object_name), log), kind(0), native_handle(nullptr) {
   static_assert(sizeof(LockLine) == 64, "the record and the native mutex share one cache line");
   MutexManager::Instance().AddMutex(this);
 }

@@ -219,9 +219,7 @@ TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
   Allegro5Timer timer("fast timer");
   ASSERT_TRUE(timer.Create(0.001));
   timer.Start();
-  const struct {
-    int producers, rounds;
-  } cases[] = {{1, 20}, {40, 4}};
+  const struct { int producers, rounds; } cases[] = {{1, 20}, {40, 4}};
   for (const auto& c : cases) {
     const int producers = c.producers;
     for (int round = 0; round < c.rounds; ++round) {
