@@ -4,6 +4,8 @@
 #include <climits>
 #include <cmath>
 #include <mutex>
+#include <new>
+#include <type_traits>
 
 #if defined(__SANITIZE_THREAD__)
 #include <pthread.h>
@@ -14,21 +16,13 @@
 
 namespace {
 
-// Each standard mutex gets cache lines of its own: allocated beside other small
-// objects (a condition variable's own mutex, say) it would share a line with
-// data that other threads write, and every lock would fetch the line back.
-template <class M>
-struct alignas(64) Native {
-  M mutex;
-};
-
 template <class F>
 auto WithNative(int kind, void* handle, F&& f) {
   switch (kind) {
-    case 1: return f(static_cast<Native<std::mutex>*>(handle)->mutex);
-    case 2: return f(static_cast<Native<std::timed_mutex>*>(handle)->mutex);
-    case 3: return f(static_cast<Native<std::recursive_mutex>*>(handle)->mutex);
-    default: return f(static_cast<Native<std::recursive_timed_mutex>*>(handle)->mutex);
+    case 1: return f(*static_cast<std::mutex*>(handle));
+    case 2: return f(*static_cast<std::timed_mutex*>(handle));
+    case 3: return f(*static_cast<std::recursive_mutex*>(handle));
+    default: return f(*static_cast<std::recursive_timed_mutex*>(handle));
   }
 }
 
@@ -66,11 +60,19 @@ CXX11Mutex::~CXX11Mutex() { Destroy(); }
 bool CXX11Mutex::Create(bool recursive, bool timed) {
   Destroy();
   const int k = (recursive && timed) ? 4 : timed ? 2 : recursive ? 3 : 1;
+  // The standard mutex lives in the room the record keeps for it, on the record's
+  // cache line.
+  static_assert(sizeof(std::recursive_timed_mutex) <= kNativeSpace && sizeof(std::timed_mutex) <= kNativeSpace &&
+                    sizeof(std::recursive_mutex) <= kNativeSpace && sizeof(std::mutex) <= kNativeSpace,
+                "each standard mutex fits the room beside the record");
+  static_assert(alignof(std::recursive_timed_mutex) <= kNativeAlign && alignof(std::timed_mutex) <= kNativeAlign,
+                "and its alignment");
+  unsigned char* space = line.native_space;
   switch (k) {
-    case 1: native_handle = new Native<std::mutex>(); break;
-    case 2: native_handle = new Native<std::timed_mutex>(); break;
-    case 3: native_handle = new Native<std::recursive_mutex>(); break;
-    default: native_handle = new Native<std::recursive_timed_mutex>(); break;
+    case 1: native_handle = new (space) std::mutex(); break;
+    case 2: native_handle = new (space) std::timed_mutex(); break;
+    case 3: native_handle = new (space) std::recursive_mutex(); break;
+    default: native_handle = new (space) std::recursive_timed_mutex(); break;
   }
   kind.store(k);
   return true;
@@ -78,12 +80,10 @@ bool CXX11Mutex::Create(bool recursive, bool timed) {
 
 void CXX11Mutex::Destroy() {
   if (!Valid()) return;
-  switch (Kind()) {
-    case 1: delete static_cast<Native<std::mutex>*>(native_handle); break;
-    case 2: delete static_cast<Native<std::timed_mutex>*>(native_handle); break;
-    case 3: delete static_cast<Native<std::recursive_mutex>*>(native_handle); break;
-    default: delete static_cast<Native<std::recursive_timed_mutex>*>(native_handle); break;
-  }
+  WithNative(Kind(), native_handle, [](auto& m) {
+    using M = std::remove_reference_t<decltype(m)>;
+    m.~M();
+  });
   native_handle = nullptr;
   kind.store(0);
 }
@@ -101,8 +101,8 @@ bool CXX11Mutex::PrivateTryLock() {
 bool CXX11Mutex::PrivateLockWaitFor(double seconds) {
   if (!Timed()) throw KavelException("CXX11Mutex::PrivateLockWaitFor(double) : This is not a Timed() mutex!");
   const std::chrono::milliseconds wait(TimedLockMilliseconds(seconds));
-  if (Kind() == 2) return TryLockFor(static_cast<Native<std::timed_mutex>*>(native_handle)->mutex, wait);
-  return TryLockFor(static_cast<Native<std::recursive_timed_mutex>*>(native_handle)->mutex, wait);
+  if (Kind() == 2) return TryLockFor(*static_cast<std::timed_mutex*>(native_handle), wait);
+  return TryLockFor(*static_cast<std::recursive_timed_mutex*>(native_handle), wait);
 }
 
 void CXX11Mutex::PrivateUnLock() {

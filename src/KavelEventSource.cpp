@@ -8,12 +8,14 @@ void KavelEventSource::SubscribeListener(KavelEventListener* listener) {
   if (!listener) return;
   std::lock_guard<std::mutex> guard(listeners_guard);
   if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
+  listener_count.store(listeners.size(), std::memory_order_relaxed);
 }
 
 void KavelEventSource::UnsubscribeListener(KavelEventListener* listener) {
   if (!listener) return;
   std::lock_guard<std::mutex> guard(listeners_guard);
   listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
+  listener_count.store(listeners.size(), std::memory_order_relaxed);
 }
 
 void KavelEventSource::StopBroadcasting() {
@@ -54,11 +56,6 @@ void KavelEventSource::EmitEvent(KavelEvent event, KavelThread* thread) {
 std::vector<KavelEventListener*> KavelEventSource::Listeners() const {
   std::lock_guard<std::mutex> guard(listeners_guard);
   return listeners;
-}
-
-size_t KavelEventSource::ListenerCount() const {
-  std::lock_guard<std::mutex> guard(listeners_guard);
-  return listeners.size();
 }
 
 bool KavelEventSource::HasListener(const KavelEventListener* listener) const {

@@ -1,6 +1,7 @@
 #ifndef KAVEL_EVENT_SOURCE_HPP
 #define KAVEL_EVENT_SOURCE_HPP
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 #include <vector>
@@ -36,12 +37,15 @@ class KavelEventSource {
   virtual void EmitEvent(KavelEvent event, KavelThread* thread);
 
   std::vector<KavelEventListener*> Listeners() const;
-  size_t ListenerCount() const;
+  // Read without the guard: a producer asks on every event whether anyone listens,
+  // and an answer as of a moment ago is all a list that may change meanwhile gives.
+  size_t ListenerCount() const { return listener_count.load(std::memory_order_relaxed); }
   bool HasListener(const KavelEventListener* listener) const;
 
  private:
   mutable std::mutex listeners_guard;
   std::vector<KavelEventListener*> listeners;
+  std::atomic<size_t> listener_count{0};  // the list's length, written under the guard
 };
 
 #endif

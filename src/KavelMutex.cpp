@@ -13,12 +13,8 @@ const char* MutexStateString(int state) {
 }
 
 KavelMutex::KavelMutex(std::string class_name, std::string object_name, bool log)
-    : KavelObject(std::move(class_name), std::move(object_name), log),
-      kind(0),
-      lock_state(MTX_UNLOCKED),
-      native_handle(nullptr),
-      lock_count(0),
-      owner(NO_OWNER_THREAD) {
+    : KavelObject(std::move(class_name), std::move(object_name), log), kind(0), native_handle(nullptr) {
+  static_assert(sizeof(LockLine) == 64, "the record and the native mutex share one cache line");
   MutexManager::Instance().AddMutex(this);
 }
 
@@ -49,8 +45,8 @@ const std::string& UnknownFunction() {
 
 void KavelMutex::SetLockState(KavelThread* thread, const char* site, int state) {
   if (thread == NO_OWNER_THREAD) {
-    lock_state.store(state, kRecord);
-    if (state == MTX_ISLOCKED) owner.store(NO_OWNER_THREAD, kRecord);
+    line.lock_state.store(state, kRecord);
+    if (state == MTX_ISLOCKED) line.owner.store(NO_OWNER_THREAD, kRecord);
     return;
   }
   if (thread) {
@@ -59,12 +55,12 @@ void KavelMutex::SetLockState(KavelThread* thread, const char* site, int state) 
     thread->SetCaller(state != MTX_UNLOCKED ? SiteText(site) : UnknownFunction());
     thread->SetMutexState(state);
   }
-  lock_state.store(state, kRecord);
+  line.lock_state.store(state, kRecord);
   if (state == MTX_ISLOCKED) {
     CountHold(1);
-    owner.store(thread, kRecord);
+    line.owner.store(thread, kRecord);
   } else if (state == MTX_UNLOCKED) {
-    if (CountHold(-1) == 1) owner.store(NO_OWNER_THREAD, kRecord);
+    if (CountHold(-1) == 1) line.owner.store(NO_OWNER_THREAD, kRecord);
   }
 }
 
@@ -72,9 +68,9 @@ int KavelMutex::CountHold(int step) {
   // A made mutex changes its count only while it is held (a hold is counted after
   // the native lock, its end before the native unlock), so the holder may write
   // it without a locked instruction. A mutex of kind 0 excludes nobody.
-  if (!Valid()) return lock_count.fetch_add(step, kRecord);
-  const int before = lock_count.load(kRecord);
-  lock_count.store(before + step, kRecord);
+  if (!Valid()) return line.lock_count.fetch_add(step, kRecord);
+  const int before = line.lock_count.load(kRecord);
+  line.lock_count.store(before + step, kRecord);
   return before;
 }
 

@@ -2,6 +2,7 @@
 #define KAVEL_MUTEX_HPP
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <mutex>
@@ -38,9 +39,9 @@ class KavelMutex : public KavelObject {
   bool Recursive() const { return Kind() == 3 || Kind() == 4; }
   // The kind changes only in Create and Destroy, while nobody uses the mutex.
   int Kind() const { return kind.load(std::memory_order_relaxed); }
-  int GetMutexState() const { return lock_state.load(std::memory_order_relaxed); }
-  int LockCount() const { return lock_count.load(std::memory_order_relaxed); }
-  KavelThread* Owner() const { return owner.load(std::memory_order_relaxed); }
+  int GetMutexState() const { return line.lock_state.load(std::memory_order_relaxed); }
+  int LockCount() const { return line.lock_count.load(std::memory_order_relaxed); }
+  KavelThread* Owner() const { return line.owner.load(std::memory_order_relaxed); }
 
   void DoLock(KavelThread* thread, const std::string& site) { DoLock(thread, site.c_str()); }
   bool DoTryLock(KavelThread* thread, const std::string& site) { return DoTryLock(thread, site.c_str()); }
@@ -63,11 +64,24 @@ class KavelMutex : public KavelObject {
   void SetLockState(KavelThread* thread, const char* site, int state);
 
  protected:
+  // Room for the implementation's native mutex beside the record, and its alignment.
+  static constexpr std::size_t kNativeSpace = 48;
+  static constexpr std::size_t kNativeAlign = 16;
+
+  // The record and the native mutex on one cache line: every lock and unlock writes
+  // both, and on two lines each would move between the cores of a producer and a
+  // consumer, the second inside the critical section.
+  struct alignas(64) LockLine {
+    std::atomic<int> lock_state{MTX_UNLOCKED};
+    std::atomic<int> lock_count{0};
+    std::atomic<KavelThread*> owner{NO_OWNER_THREAD};
+    alignas(kNativeAlign) unsigned char native_space[kNativeSpace];
+  };
+
+  // Read on every lock, written only in Create and Destroy: kept off the line above.
   std::atomic<int> kind;
-  std::atomic<int> lock_state;
-  void* native_handle;
-  std::atomic<int> lock_count;
-  std::atomic<KavelThread*> owner;
+  void* native_handle;  // in line.native_space when made
+  LockLine line;
 
  private:
   // Raises or lowers the hold count by `step`; returns the count before.

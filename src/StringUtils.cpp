@@ -26,7 +26,7 @@ std::string RewritePointerConversions(const char* format) {
       out += *p++;
       continue;
     }
-    const char* spec = p++;
+    const char* conversion = p++;
     if (*p == '%') {
       out += "%%";
       ++p;
@@ -38,7 +38,7 @@ std::string RewritePointerConversions(const char* format) {
       ++p;
     } else {
       if (*p) ++p;
-      out.append(spec, p);
+      out.append(conversion, p);
     }
   }
   return out;

@@ -1,6 +1,8 @@
 #include "Allegro5EventHandler.hpp"
 
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "Allegro5ConditionVar.hpp"
 #include "Allegro5EventConversion.hpp"
@@ -13,6 +15,76 @@
 namespace {
 
 const intptr_t kEndCommand = 0;
+
+// Hands each live thread a delivery slot number of its own, and takes it back when
+// the thread ends; -1 when every number is taken.
+class SlotNumbers {
+ public:
+  static SlotNumbers& Instance() {
+    static SlotNumbers* numbers = new SlotNumbers();  // threads may end after exit
+    return *numbers;
+  }
+  int Take(int count) {
+    std::lock_guard<std::mutex> lock(guard);
+    if (!free_numbers.empty()) {
+      const int number = free_numbers.back();
+      free_numbers.pop_back();
+      return number;
+    }
+    return next < count ? next++ : -1;
+  }
+  void Give(int number) {
+    if (number < 0) return;
+    std::lock_guard<std::mutex> lock(guard);
+    free_numbers.push_back(number);
+  }
+
+ private:
+  std::mutex guard;
+  std::vector<int> free_numbers;
+  int next = 0;
+};
+
+// A thread's slot number, for as long as the thread runs. A number passes to a new
+// thread only after its old thread has ended, when no delivery of it is under way.
+struct SlotLease {
+  explicit SlotLease(int count) : number(SlotNumbers::Instance().Take(count)) {}
+  ~SlotLease() { SlotNumbers::Instance().Give(number); }
+  const int number;
+};
+
+// Counts a delivery in from before its look at the flag until it has left, also
+// when it leaves by an exception. A count that several threads share needs a
+// locked instruction at either end. A thread's own slot is written by that thread
+// alone (a delivery it sets off through a chain of handlers back to this one
+// counts on top of its own): the exchange is the full barrier between the count
+// and the look at the flag, and the end needs only a release, after which Destroy
+// may free what the delivery used.
+class DeliveryCount {
+ public:
+  DeliveryCount(std::atomic<int>& count, bool own) : count(count), own(own), before(0) {
+    if (own) {
+      before = count.load(std::memory_order_relaxed);
+      count.exchange(before + 1);
+    } else {
+      count.fetch_add(1);
+    }
+  }
+  ~DeliveryCount() {
+    if (own) {
+      count.store(before, std::memory_order_release);
+    } else {
+      count.fetch_sub(1);
+    }
+  }
+  DeliveryCount(const DeliveryCount&) = delete;
+  DeliveryCount& operator=(const DeliveryCount&) = delete;
+
+ private:
+  std::atomic<int>& count;
+  const bool own;
+  int before;
+};
 
 }  // namespace
 
@@ -72,9 +144,14 @@ void Allegro5EventHandler::EndEventThread() {
 
 void Allegro5EventHandler::Destroy() {
   StopAll();
-  // A producer counts itself in before it looks at the flag, so once the count is
-  // seen at zero after the flag went down, no delivery can reach the parts below.
+  // A producer counts itself in before it looks at the flag, and both steps and the
+  // two here are sequentially consistent: a producer either sees the flag down or
+  // is counted in when its slot is read below, so once every count is seen at zero
+  // after the flag went down, no delivery can reach the parts freed below.
   accepting.store(false);
+  for (DeliverySlot& slot : delivery_slots) {
+    while (slot.depth.load() != 0) std::this_thread::yield();
+  }
   while (deliveries.load() != 0) std::this_thread::yield();
   Allegro5Workers::Discharge(this);
   if (!event_thread) return;
@@ -108,9 +185,13 @@ bool Allegro5EventHandler::Valid() {
 }
 
 void Allegro5EventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
-  deliveries.fetch_add(1);
+  // A producer that already sees the flag down does not count itself in: else a
+  // few that keep calling could keep the count above zero and Destroy waiting.
+  if (!accepting.load(std::memory_order_relaxed)) return;
+  thread_local const SlotLease lease(kDeliverySlots);
+  const bool own = lease.number >= 0;
+  const DeliveryCount count(own ? delivery_slots[lease.number].depth : deliveries, own);
   if (accepting.load()) KavelEventHandler::RespondToEvent(event, thread);
-  deliveries.fetch_sub(1);
 }
 
 bool Allegro5EventHandler::Running() { return event_thread && event_thread->Running(); }

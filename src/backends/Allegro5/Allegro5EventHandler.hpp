@@ -46,8 +46,16 @@ class Allegro5EventHandler : public KavelEventHandler {
   ALLEGRO_EVENT_QUEUE* event_queue;
   Allegro5Mailbox mailbox;
   Allegro5Thread* event_thread;
+  // A delivery under way counts itself in the slot of its thread (each of up to
+  // kDeliverySlots live threads owns one) or, beyond them, in `deliveries`. A
+  // thread's own slot costs one locked instruction a delivery, a shared count two.
+  static constexpr int kDeliverySlots = 32;
+  struct alignas(64) DeliverySlot {
+    std::atomic<int> depth{0};
+  };
   std::atomic<bool> accepting;
   std::atomic<int> deliveries;
+  DeliverySlot delivery_slots[kDeliverySlots];
 };
 
 #endif

@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "A5TestUtil.hpp"
 #include "Allegro5EventHandler.hpp"
@@ -210,29 +211,40 @@ TEST_F(Allegro5EventHandlerTest, NoWakeUpIsLostWhateverTheMomentOfThePost) {
 
 // Producers that took the handler from a source's list just before Destroy cut the
 // link still call it: they must find a handler that refuses the event, never the
-// mutex and condition variable Destroy is freeing.
+// mutex and condition variable Destroy is freeing. Many producers at once outnumber
+// the threads that get a count of their own and share one.
 TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
   StartAllegro();
-  Watchdog watchdog(60, "destroying handlers under delivery");
+  Watchdog watchdog(120, "destroying handlers under delivery");
   Allegro5Timer timer("fast timer");
   ASSERT_TRUE(timer.Create(0.001));
   timer.Start();
-  for (int round = 0; round < 20; ++round) {
-    Allegro5EventHandler handler("handler under delivery", false);
-    ASSERT_TRUE(handler.Create());
-    timer.RegisterTimerInput(&handler);
-    std::atomic<bool> stop{false};
-    std::thread stale_producer([&] {
-      KavelEvent event;
-      event.type = KAVEL_EVENT_USER_START + 9;
-      while (!stop.load()) handler.RespondToEvent(event, nullptr);
-    });
-    ASSERT_TRUE(Eventually([&] { return handler.HasEvent(nullptr); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    handler.Destroy();
-    EXPECT_FALSE(handler.Valid());
-    stop.store(true);
-    stale_producer.join();
+  const struct { int producers, rounds; } cases[] = {{1, 20}, {40, 4}};
+  for (const auto& c : cases) {
+    const int producers = c.producers;
+    for (int round = 0; round < c.rounds; ++round) {
+      Allegro5EventHandler handler("handler under delivery", false);
+      ASSERT_TRUE(handler.Create());
+      timer.RegisterTimerInput(&handler);
+      std::atomic<bool> stop{false};
+      std::vector<std::thread> stale_producers;
+      for (int p = 0; p < producers; ++p) {
+        stale_producers.emplace_back([&] {
+          KavelEvent event;
+          event.type = KAVEL_EVENT_USER_START + 9;
+          while (!stop.load()) {
+            handler.RespondToEvent(event, nullptr);
+            if (producers > 1) std::this_thread::yield();
+          }
+        });
+      }
+      ASSERT_TRUE(Eventually([&] { return handler.HasEvent(nullptr); }));
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      handler.Destroy();
+      EXPECT_FALSE(handler.Valid()) << producers << " producers";
+      stop.store(true);
+      for (std::thread& producer : stale_producers) producer.join();
+    }
   }
   timer.Destroy();
 }
