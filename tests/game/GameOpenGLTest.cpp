@@ -19,10 +19,10 @@ std::ostream& operator<<(std::ostream& os, const Pixel& p) {
   return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
 }
 
-// The game's helpers draw straight into the current OpenGL context; a plain Allegro
-// OpenGL display gives them one whose projection is window pixels, y downward.
 constexpr int kSize = 64;
 
+// The game's helpers draw straight into the current OpenGL context; a plain Allegro
+// OpenGL display gives them one whose projection is window pixels, y downward.
 class GameOpenGLTest : public AllegroDisplayFixture<ALLEGRO_OPENGL, kSize, kSize> {
  protected:
   void SetUp() override {

@@ -23,10 +23,10 @@ std::ostream& operator<<(std::ostream& os, const Pixel& p) {
   return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
 }
 
-// The beams and aim lines go straight into the current OpenGL context; a plain
-// Allegro OpenGL display gives one whose projection is window pixels, y downward.
 constexpr int kSize = 64;
 
+// The beams and aim lines go straight into the current OpenGL context; a plain
+// Allegro OpenGL display gives one whose projection is window pixels, y downward.
 class LaserOpenGLTest : public AllegroDisplayFixture<ALLEGRO_WINDOWED | ALLEGRO_OPENGL, kSize, kSize> {
  protected:
   void SetUp() override {
