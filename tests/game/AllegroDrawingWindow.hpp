@@ -3,19 +3,14 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <allegro5/allegro.h>
-#include <allegro5/allegro_image.h>
 #include <allegro5/allegro_primitives.h>
 
-#include <cstdlib>
-#include <string>
+#include <ostream>
 #include <vector>
 
 #include "Allegro5Image.hpp"
-#include "LogCapture.hpp"
+#include "AllegroDisplayFixture.hpp"
 #include "RecordingGraphicsContext.hpp"
 
 // A recording window whose target changes, clears, copy blender, image drawing and
@@ -81,49 +76,16 @@ class AllegroDrawingWindow : public RecordingGraphicsContext {
   std::vector<Blender> blenders;
 };
 
-// The OpenGL driver keeps the state of immediate-mode drawing in its own globals. When
-// the last display goes the driver is unloaded, and that state, still referenced from
-// Mesa's per-display data, looks leaked to the leak checker at exit: pinning the
-// loaded drivers keeps it reachable.
-inline void PinOpenGLDrivers() {
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        const std::string path = info->dlpi_name ? info->dlpi_name : "";
-        const std::string suffix = "_dri.so";
-        if (path.size() > suffix.size() && path.compare(path.size() - suffix.size(), suffix.size(), suffix) == 0) {
-          dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-}
-
 // Allegro with its image and primitives addons, started once per test process, and
-// a plain OpenGL display for the tests of one suite, destroyed when the suite ends
-// (a display left to the exit leaves the GL driver's state behind).
-class AllegroDisplayTest : public ::testing::Test {
+// a plain OpenGL display for the tests of one suite, destroyed when the suite ends.
+// PinOpenGLDrivers comes with it from the shared fixture.
+class AllegroDisplayTest : public AllegroDisplayFixture<ALLEGRO_OPENGL, 64, 64, kImageAddon | kPrimitivesAddon> {
  protected:
-  static void SetUpTestSuite() {
-    RequireDisplay();
-    static const bool started = al_init() && al_init_image_addon() && al_init_primitives_addon();
-    ASSERT_TRUE(started) << "Allegro or one of its addons did not start";
-    al_set_new_display_flags(ALLEGRO_OPENGL);
-    display = al_create_display(64, 64);
-    ASSERT_NE(display, nullptr) << "al_create_display failed under DISPLAY=" << std::getenv("DISPLAY");
-    PinOpenGLDrivers();
-  }
-  static void TearDownTestSuite() {
-    if (display) al_destroy_display(display);
-    display = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(display, nullptr);
-    al_set_target_backbuffer(display);
+    AllegroDisplayFixture::SetUp();
     al_set_new_bitmap_flags(ALLEGRO_VIDEO_BITMAP);
     al_set_blender(ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA);
   }
-
-  static inline ALLEGRO_DISPLAY* display = nullptr;
 };
 
 // Reads one pixel as four 8-bit channels.

@@ -3,35 +3,13 @@
 #include <GL/gl.h>
 #include <allegro5/allegro.h>
 
-#include <cstdlib>
 #include <ostream>
 
-#ifdef __SANITIZE_ADDRESS__
-#include <sanitizer/lsan_interface.h>
-#endif
-
+#include "AllegroDisplayFixture.hpp"
 #include "GameGlobals.hpp"
 #include "KavelColor.hpp"
-#include "LogCapture.hpp"
 
 namespace {
-
-// Mesa's software driver keeps state it never frees and is unloaded with the
-// display, so the leak checker sees that state without a module to match a
-// suppression against. Allocations of this thread while the display lives are
-// left out of the check; the helpers under test allocate nothing, and their leak
-// checks run in the recorder tests.
-void IgnoreDriverAllocations() {
-#ifdef __SANITIZE_ADDRESS__
-  __lsan_disable();
-#endif
-}
-
-void CheckAllocationsAgain() {
-#ifdef __SANITIZE_ADDRESS__
-  __lsan_enable();
-#endif
-}
 
 struct Pixel {
   int r, g, b;
@@ -41,26 +19,14 @@ std::ostream& operator<<(std::ostream& os, const Pixel& p) {
   return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
 }
 
+constexpr int kSize = 64;
+
 // The game's helpers draw straight into the current OpenGL context; a plain Allegro
 // OpenGL display gives them one whose projection is window pixels, y downward.
-class GameOpenGLTest : public ::testing::Test {
+class GameOpenGLTest : public AllegroDisplayFixture<ALLEGRO_OPENGL, kSize, kSize> {
  protected:
-  static void SetUpTestSuite() {
-    IgnoreDriverAllocations();
-    RequireDisplay();
-    ASSERT_TRUE(al_init());
-    al_set_new_display_flags(ALLEGRO_OPENGL);
-    display = al_create_display(kSize, kSize);
-    ASSERT_NE(display, nullptr) << "al_create_display failed under DISPLAY=" << std::getenv("DISPLAY");
-  }
-  static void TearDownTestSuite() {
-    if (display) al_destroy_display(display);
-    display = nullptr;
-    CheckAllocationsAgain();
-  }
   void SetUp() override {
-    ASSERT_NE(display, nullptr);
-    al_set_target_backbuffer(display);
+    AllegroDisplayFixture::SetUp();
     al_clear_to_color(al_map_rgb(0, 0, 0));
     glDisable(GL_BLEND);
   }
@@ -80,8 +46,6 @@ class GameOpenGLTest : public ::testing::Test {
     EXPECT_NEAR(actual.b, expected.b, slack) << what << ": " << actual;
   }
 
-  static constexpr int kSize = 64;
-  static inline ALLEGRO_DISPLAY* display = nullptr;
 };
 
 }  // namespace

@@ -3,20 +3,15 @@
 #include <GL/gl.h>
 #include <allegro5/allegro.h>
 
-#include <cstdlib>
 #include <ostream>
 
+#include "AllegroDisplayFixture.hpp"
 #include "GameGlobals.hpp"
 #include "GameSettings.hpp"
 #include "KavelColor.hpp"
 #include "Laser.hpp"
 #include "LaserCannon.hpp"
 #include "LaserShot.hpp"
-#include "LogCapture.hpp"
-
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
 
 namespace {
 
@@ -28,39 +23,20 @@ std::ostream& operator<<(std::ostream& os, const Pixel& p) {
   return os << "(" << p.r << ", " << p.g << ", " << p.b << ")";
 }
 
+constexpr int kSize = 64;
+
 // The beams and aim lines go straight into the current OpenGL context; a plain
 // Allegro OpenGL display gives one whose projection is window pixels, y downward.
-class LaserOpenGLTest : public ::testing::Test {
+class LaserOpenGLTest : public AllegroDisplayFixture<ALLEGRO_WINDOWED | ALLEGRO_OPENGL, kSize, kSize> {
  protected:
-  static void SetUpTestSuite() {
-    RequireDisplay();
-    ASSERT_TRUE(al_init());
-    al_set_new_display_flags(ALLEGRO_WINDOWED | ALLEGRO_OPENGL);
-    display = al_create_display(kSize, kSize);
-    ASSERT_NE(display, nullptr) << "al_create_display failed under DISPLAY=" << std::getenv("DISPLAY");
-  }
-  static void TearDownTestSuite() {
-    if (display) al_destroy_display(display);
-    display = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(display, nullptr);
-    al_set_target_backbuffer(display);
+    AllegroDisplayFixture::SetUp();
     al_clear_to_color(al_map_rgb(0, 0, 0));
     SetAdditiveBlending();
     saved_width = screen_width;
     saved_height = screen_height;
-#if defined(__SANITIZE_ADDRESS__)
-    // Mesa's software rasteriser keeps a little memory from the first primitives it
-    // draws to the end of the process, in code it unloads before the leak check can
-    // name it. What our own drawing allocates is checked by the tests without OpenGL.
-    __lsan_disable();
-#endif
   }
   void TearDown() override {
-#if defined(__SANITIZE_ADDRESS__)
-    __lsan_enable();
-#endif
     screen_width = saved_width;
     screen_height = saved_height;
   }
@@ -71,8 +47,6 @@ class LaserOpenGLTest : public ::testing::Test {
     return {r, g, b};
   }
 
-  static constexpr int kSize = 64;
-  static inline ALLEGRO_DISPLAY* display = nullptr;
   int saved_width = 0;
   int saved_height = 0;
 };

@@ -4,47 +4,30 @@
 #include <gtest/gtest.h>
 
 #include <allegro5/allegro.h>
-#include <allegro5/allegro_font.h>
-#include <allegro5/allegro_image.h>
-#include <allegro5/allegro_ttf.h>
 
-#include <cstdlib>
 #include <ostream>
 
+#include "AllegroDisplayFixture.hpp"
 #include "KavelColor.hpp"
-#include "LogCapture.hpp"
+
+inline constexpr unsigned kA5DisplayAddons = kImageAddon | kFontAddon | kTtfAddon;
 
 // Allegro with its image, font and TrueType addons, started once per test process.
 inline void StartAllegroWithAddons() {
-  RequireDisplay();
-  static const bool started = al_init() && al_init_image_addon() && al_init_font_addon() && al_init_ttf_addon();
-  ASSERT_TRUE(started) << "Allegro or one of its addons did not start";
+  ASSERT_TRUE(StartAllegro(kA5DisplayAddons)) << "Allegro or one of its addons did not start";
 }
 
-// A plain Allegro display for the tests of one suite (no framework window exists
-// yet for them). Each test starts with its back buffer as the target, the default
+// A plain OpenGL display for the tests of one suite (no framework window exists yet
+// for them). Each test starts with its back buffer as the target, the default
 // new-bitmap flags and the premultiply default on.
-class A5DisplayTest : public ::testing::Test {
+class A5DisplayTest : public AllegroDisplayFixture<ALLEGRO_OPENGL, 320, 240, kA5DisplayAddons> {
  protected:
-  static void SetUpTestSuite() {
-    StartAllegroWithAddons();
-    al_set_new_display_flags(ALLEGRO_OPENGL);
-    display = al_create_display(320, 240);
-    ASSERT_NE(display, nullptr) << "al_create_display failed under DISPLAY=" << std::getenv("DISPLAY");
-  }
-  static void TearDownTestSuite() {
-    if (display) al_destroy_display(display);
-    display = nullptr;
-  }
   void SetUp() override {
-    ASSERT_NE(display, nullptr);
-    al_set_target_backbuffer(display);
+    AllegroDisplayFixture::SetUp();
     al_set_new_bitmap_flags(ALLEGRO_CONVERT_BITMAP);
     KavelColor::SetDefaultPremultipliedAlpha(true);
   }
   void TearDown() override { KavelColor::SetDefaultPremultipliedAlpha(true); }
-
-  static inline ALLEGRO_DISPLAY* display = nullptr;
 };
 
 // A memory bitmap of the given size filled with one colour.

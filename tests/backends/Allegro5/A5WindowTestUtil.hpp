@@ -8,7 +8,6 @@
 #include <allegro5/allegro_image.h>
 #include <allegro5/allegro_primitives.h>
 #include <allegro5/allegro_ttf.h>
-#include <dlfcn.h>
 
 #include <cstdio>
 #include <cstring>
@@ -16,6 +15,7 @@
 #include <string>
 
 #include "A5TestUtil.hpp"
+#include "AllegroDisplayFixture.hpp"
 #include "Allegro5GraphicsContext.hpp"
 #include "Allegro5WindowManager.hpp"
 #include "KavelEventHandler.hpp"
@@ -49,22 +49,11 @@ inline KavelSystem* MakeA5WindowTestSystem() {
   return system;
 }
 
-// Mesa's software driver keeps drawing state it never frees and is unloaded at
-// exit, after which the leak checker cannot name the code that made it. Kept
-// loaded, its allocations are told apart by the driver's name (tests/lsan.supp).
-inline void KeepMesaDriverLoaded() {
-  static void* const driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-  (void)driver;
-}
-
 // Allegro with the addons a window uses, and the "Allegro5" driver as the test
 // system; once per process.
 inline void StartAllegroWindows(bool with_system = true) {
-  RequireDisplay();
-  KeepMesaDriverLoaded();
-  static const bool started =
-      al_init() && al_init_image_addon() && al_init_font_addon() && al_init_ttf_addon() && al_init_primitives_addon();
-  ASSERT_TRUE(started) << "Allegro or one of its addons failed to start";
+  ASSERT_TRUE(StartAllegro(kImageAddon | kFontAddon | kTtfAddon | kPrimitivesAddon))
+      << "Allegro or one of its addons failed to start";
   static bool registered = false;
   if (with_system && !registered) {
     registered = true;

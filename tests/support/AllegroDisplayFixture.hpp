@@ -1,0 +1,93 @@
+#ifndef KAVEL_TEST_ALLEGRO_DISPLAY_FIXTURE_HPP
+#define KAVEL_TEST_ALLEGRO_DISPLAY_FIXTURE_HPP
+
+#include <gtest/gtest.h>
+
+#include <dlfcn.h>
+#include <link.h>
+
+#include <allegro5/allegro.h>
+#include <allegro5/allegro_font.h>
+#include <allegro5/allegro_image.h>
+#include <allegro5/allegro_primitives.h>
+#include <allegro5/allegro_ttf.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "LogCapture.hpp"
+
+// Mesa's OpenGL drivers keep drawing state they never free, and are unloaded with
+// the last display: the leak checker then reports that state from "<unknown module>"
+// and no suppression can name it. Kept loaded, it is told apart by the driver's name
+// (tests/lsan.supp). Call it before the first display, to keep the software driver
+// Xvfb uses, and after one, to keep whichever driver the display loaded.
+inline void PinOpenGLDrivers() {
+  static void* const software_driver =
+      dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
+  (void)software_driver;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void*) {
+        static const char suffix[] = "_dri.so";
+        const size_t suffix_length = sizeof(suffix) - 1;
+        const char* path = info->dlpi_name;
+        const size_t length = path ? std::strlen(path) : 0;
+        if (length > suffix_length && std::strcmp(path + length - suffix_length, suffix) == 0) {
+          dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        }
+        return 0;
+      },
+      nullptr);
+}
+
+// The Allegro addons a test process may need, or'ed together.
+enum AllegroAddons : unsigned {
+  kNoAddons = 0,
+  kImageAddon = 1u << 0,
+  kFontAddon = 1u << 1,
+  kTtfAddon = 1u << 2,
+  kPrimitivesAddon = 1u << 3,
+};
+
+// Allegro and the given addons, each started at most once per process (a later call
+// may ask for more); true when all of them run. Checks for a display server first.
+inline bool StartAllegro(unsigned addons) {
+  RequireDisplay();
+  PinOpenGLDrivers();
+  if (!al_is_system_installed() && !al_init()) return false;
+  if ((addons & kImageAddon) && !al_is_image_addon_initialized() && !al_init_image_addon()) return false;
+  if ((addons & kFontAddon) && !al_is_font_addon_initialized() && !al_init_font_addon()) return false;
+  if ((addons & kTtfAddon) && !al_is_ttf_addon_initialized() && !al_init_ttf_addon()) return false;
+  if ((addons & kPrimitivesAddon) && !al_is_primitives_addon_initialized() && !al_init_primitives_addon()) {
+    return false;
+  }
+  return true;
+}
+
+// A plain Allegro display shared by the tests of one suite (no framework window
+// exists for them), created with the given display flags, size and addons and
+// destroyed when the suite ends: a display left to the exit leaves the driver's
+// state behind. Each test starts with the display's back buffer as the target.
+template <int Flags, int Width, int Height, unsigned Addons = kNoAddons>
+class AllegroDisplayFixture : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    ASSERT_TRUE(StartAllegro(Addons)) << "Allegro or one of its addons did not start";
+    al_set_new_display_flags(Flags);
+    display = al_create_display(Width, Height);
+    ASSERT_NE(display, nullptr) << "al_create_display failed under DISPLAY=" << std::getenv("DISPLAY");
+    PinOpenGLDrivers();
+  }
+  static void TearDownTestSuite() {
+    if (display) al_destroy_display(display);
+    display = nullptr;
+  }
+  void SetUp() override {
+    ASSERT_NE(display, nullptr);
+    al_set_target_backbuffer(display);
+  }
+
+  static inline ALLEGRO_DISPLAY* display = nullptr;
+};
+
+#endif
