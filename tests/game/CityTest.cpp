@@ -22,23 +22,7 @@ ALLEGRO_COLOR Magenta() { return al_map_rgb(255, 0, 255); }
 // Writes a bitmap whose pixel colours come from a function of the pixel, and returns
 // its path.
 std::string WriteCity(const std::string& path, int w, int h, const std::function<ALLEGRO_COLOR(int, int)>& colour) {
-  const int flags = al_get_new_bitmap_flags();
-  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-  ALLEGRO_BITMAP* bitmap = al_create_bitmap(w, h);
-  al_set_new_bitmap_flags(flags);
-  EXPECT_NE(bitmap, nullptr);
-  if (!bitmap) return path;
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-  al_set_target_bitmap(bitmap);
-  al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) al_put_pixel(x, y, colour(x, y));
-  }
-  al_unlock_bitmap(bitmap);
-  al_restore_state(&state);
-  EXPECT_TRUE(al_save_bitmap(path.c_str(), bitmap)) << path;
-  al_destroy_bitmap(bitmap);
+  WriteBitmap(path, w, h, colour);
   return path;
 }
 

@@ -23,7 +23,9 @@
 #include "KavelEvent.hpp"
 #include "KavelGraphicsContext.hpp"
 #include "KavelTimer.hpp"
+#include "AllegroDisplayFixture.hpp"
 #include "LogCapture.hpp"
+#include "Watchdog.hpp"
 
 // The program itself leaves its system to the end of the process; a test process
 // shuts it down so that no worker of it outlives the tests.
@@ -77,24 +79,6 @@ inline void WriteTextFile(const std::string& path, const std::string& text) {
 }
 
 // A bitmap whose pixels come from a function of the pixel, saved by its extension.
-inline void WriteBitmap(const std::string& path, int w, int h, const std::function<ALLEGRO_COLOR(int, int)>& colour) {
-  const int flags = al_get_new_bitmap_flags();
-  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
-  ALLEGRO_BITMAP* bitmap = al_create_bitmap(w, h);
-  al_set_new_bitmap_flags(flags);
-  ASSERT_NE(bitmap, nullptr);
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-  al_set_target_bitmap(bitmap);
-  al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) al_put_pixel(x, y, colour(x, y));
-  }
-  al_unlock_bitmap(bitmap);
-  al_restore_state(&state);
-  EXPECT_TRUE(al_save_bitmap(path.c_str(), bitmap)) << path;
-  al_destroy_bitmap(bitmap);
-}
 
 // The standard test city: 1024 by 200, its top half magenta, its bottom half brick.
 // In a 1024 by 768 window it stands at y 568 with 102400 standing pixels, all of
@@ -138,38 +122,6 @@ inline KavelEvent DisplayEvent(KAVEL_EVENT_TYPE type) {
   event.window = game_window;
   return event;
 }
-
-// Ends the test process with a message when the scope it guards has not been left
-// within the limit, instead of letting a lost event hang the run.
-class Watchdog {
- public:
-  Watchdog(double seconds, std::string what)
-      : what(std::move(what)), guard([this, seconds] {
-          std::unique_lock<std::mutex> lock(mutex);
-          if (!cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done; })) {
-            std::fprintf(stderr, "watchdog: '%s' did not finish within %.1f s\n", this->what.c_str(), seconds);
-            std::fflush(stderr);
-            std::_Exit(3);
-          }
-        }) {}
-  Watchdog(const Watchdog&) = delete;
-  Watchdog& operator=(const Watchdog&) = delete;
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-    }
-    cv.notify_all();
-    guard.join();
-  }
-
- private:
-  std::string what;
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool done = false;
-  std::thread guard;
-};
 
 // Allegro's key codes, as the game's events carry them.
 enum TestKey {

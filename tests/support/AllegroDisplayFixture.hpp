@@ -14,6 +14,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
 
 #include "LogCapture.hpp"
 
@@ -89,5 +91,26 @@ class AllegroDisplayFixture : public ::testing::Test {
 
   static inline ALLEGRO_DISPLAY* display = nullptr;
 };
+
+// Writes a bitmap whose pixel colours come from a function of the pixel; the file
+// type follows the path's extension.
+inline void WriteBitmap(const std::string& path, int w, int h, const std::function<ALLEGRO_COLOR(int, int)>& colour) {
+  const int flags = al_get_new_bitmap_flags();
+  al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+  ALLEGRO_BITMAP* bitmap = al_create_bitmap(w, h);
+  al_set_new_bitmap_flags(flags);
+  ASSERT_NE(bitmap, nullptr);
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+  al_set_target_bitmap(bitmap);
+  al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) al_put_pixel(x, y, colour(x, y));
+  }
+  al_unlock_bitmap(bitmap);
+  al_restore_state(&state);
+  EXPECT_TRUE(al_save_bitmap(path.c_str(), bitmap)) << path;
+  al_destroy_bitmap(bitmap);
+}
 
 #endif

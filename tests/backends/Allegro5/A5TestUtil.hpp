@@ -16,6 +16,8 @@
 #include <string>
 #include <thread>
 
+#include "Watchdog.hpp"
+
 // Starts Allegro's system once per test process; none of these tests needs a
 // display.
 inline void StartAllegro() {
@@ -38,35 +40,6 @@ inline void Within(double seconds, const std::string& step, const std::function<
   done.get();
 }
 
-// Ends the test process with a message when the scope it guards has not been left
-// within the limit, instead of letting a lost wake-up hang the run.
-class Watchdog {
- public:
-  Watchdog(double seconds, std::string what)
-      : what(std::move(what)), guard([this, seconds] {
-          std::unique_lock<std::mutex> lock(mutex);
-          if (!cv.wait_for(lock, std::chrono::duration<double>(seconds), [this] { return done; })) {
-            std::fprintf(stderr, "watchdog: '%s' did not finish within %.1f s\n", this->what.c_str(), seconds);
-            std::fflush(stderr);
-            std::_Exit(3);
-          }
-        }) {}
-  ~Watchdog() {
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      done = true;
-    }
-    cv.notify_all();
-    guard.join();
-  }
-
- private:
-  std::string what;
-  std::mutex mutex;
-  std::condition_variable cv;
-  bool done = false;
-  std::thread guard;
-};
 
 // Waits up to ten seconds for a condition that another thread makes true.
 template <typename Condition>
