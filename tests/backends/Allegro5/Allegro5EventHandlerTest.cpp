@@ -218,7 +218,6 @@ TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
   Watchdog watchdog(120, "destroying handlers under delivery");
   Allegro5Timer timer("fast timer");
   ASSERT_TRUE(timer.Create(0.001));
-  timer.Start();
   const struct { int producers, rounds; } cases[] = {{1, 20}, {40, 4}};
   for (const auto& c : cases) {
     const int producers = c.producers;
@@ -226,6 +225,7 @@ TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
       Allegro5EventHandler handler("handler under delivery", false);
       ASSERT_TRUE(handler.Create());
       timer.RegisterTimerInput(&handler);
+      timer.Start();
       std::atomic<bool> stop{false};
       std::vector<std::thread> stale_producers;
       for (int p = 0; p < producers; ++p) {
@@ -244,6 +244,9 @@ TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
       EXPECT_FALSE(handler.Valid()) << producers << " producers";
       stop.store(true);
       for (std::thread& producer : stale_producers) producer.join();
+      // A listener is destroyed only once the threads emitting to it have stopped:
+      // the timer's worker may still hold the handler it took from its list.
+      timer.Stop();
     }
   }
   timer.Destroy();
