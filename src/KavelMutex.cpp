@@ -27,20 +27,6 @@ namespace {
 // beyond the write itself.
 constexpr std::memory_order kRecord = std::memory_order_relaxed;
 
-// The thread's record keeps a std::string. Each locking thread reuses one buffer
-// for the text, so a lock in a thread's name allocates only when a longer site
-// than any before comes along.
-const std::string& SiteText(const char* site) {
-  thread_local std::string text;
-  text.assign(site ? site : "");
-  return text;
-}
-
-const std::string& UnknownFunction() {
-  static const std::string* const text = new std::string("Unknown function");
-  return *text;
-}
-
 }  // namespace
 
 void KavelMutex::SetNamedLockState(KavelThread* thread, const char* site, int state) {
@@ -49,10 +35,9 @@ void KavelMutex::SetNamedLockState(KavelThread* thread, const char* site, int st
     if (state == MTX_ISLOCKED) line.owner.store(NO_OWNER_THREAD, kRecord);
     return;
   }
-  // The site first: whoever sees the thread's new state then also sees where it
-  // was reached.
-  thread->SetCaller(state != MTX_UNLOCKED ? SiteText(site) : UnknownFunction());
-  thread->SetMutexState(state);
+  // The thread keeps its own copy of the text, in a buffer it reuses, so a lock
+  // in a thread's name allocates only when a longer site than any before comes.
+  thread->RecordLockStep(state != MTX_UNLOCKED ? (site ? site : "") : "Unknown function", state);
   line.lock_state.store(state, kRecord);
   if (state == MTX_ISLOCKED) {
     CountHold(1);
