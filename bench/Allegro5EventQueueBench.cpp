@@ -11,6 +11,8 @@
 // through the handler's event thread (how device events arrive). The second is
 // set beside a relay of two plain Allegro queues, which has the same two hops.
 #include <benchmark/benchmark.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <allegro5/allegro.h>
 
@@ -145,11 +147,60 @@ struct KavelChannel {
   }
 };
 
+// Where the producer and the consumer run: wherever the scheduler puts them, both
+// on one processor, or each on a processor of its own. The scheduler's choice
+// changes from run to run (and with it the figure, for either queue); the pinned
+// placements measure each case on its own.
+enum Placement { kFree, kOneCore, kTwoCores };
+
+// The first two processors this process may run on.
+std::vector<int> AllowedProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  std::vector<int> cpus;
+  if (sched_getaffinity(0, sizeof(set), &set) != 0) return cpus;
+  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
+    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
+  }
+  return cpus;
+}
+
+void PinTo(int cpu) {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  CPU_SET(cpu, &set);
+  pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
+}
+
+// Pins the calling thread (the consumer) for the placement and says where the
+// producer goes; -1 leaves a thread free. The consumer is set free again when the
+// benchmark ends.
+class Pinning {
+ public:
+  explicit Pinning(Placement placement) {
+    sched_getaffinity(0, sizeof(saved), &saved);
+    const std::vector<int> cpus = AllowedProcessors();
+    if (placement == kFree || cpus.empty()) return;
+    PinTo(cpus[0]);
+    producer_cpu = placement == kOneCore || cpus.size() < 2 ? cpus[0] : cpus[1];
+  }
+  ~Pinning() { pthread_setaffinity_np(pthread_self(), sizeof(saved), &saved); }
+  void PinProducer() const {
+    if (producer_cpu >= 0) PinTo(producer_cpu);
+  }
+
+ private:
+  cpu_set_t saved;
+  int producer_cpu = -1;
+};
+
 template <typename Channel, typename... Args>
 void Throughput(benchmark::State& state, Args... args) {
+  const Pinning pinning(static_cast<Placement>(state.range(0)));
   Channel channel(args...);
   for (auto _ : state) {
     std::thread producer([&] {
+      pinning.PinProducer();
       for (int i = 0; i < kBurst; ++i) channel.Post(i);
     });
     for (int i = 0; i < kBurst; ++i) channel.Wait();
@@ -194,10 +245,11 @@ void BM_WakeUp_KavelQueue_ViaEventThread(benchmark::State& state) { WakeUpLatenc
 
 }  // namespace
 
-BENCHMARK(BM_Throughput_AllegroQueue)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Throughput_KavelQueue_Direct)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Throughput_AllegroRelay)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Throughput_KavelQueue_ViaEventThread)->Unit(benchmark::kMillisecond)->UseRealTime();
+// The argument is the placement: 0 free, 1 one processor, 2 two processors.
+BENCHMARK(BM_Throughput_AllegroQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->DenseRange(0, 2);
+BENCHMARK(BM_Throughput_KavelQueue_Direct)->Unit(benchmark::kMillisecond)->UseRealTime()->DenseRange(0, 2);
+BENCHMARK(BM_Throughput_AllegroRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->DenseRange(0, 2);
+BENCHMARK(BM_Throughput_KavelQueue_ViaEventThread)->Unit(benchmark::kMillisecond)->UseRealTime()->DenseRange(0, 2);
 BENCHMARK(BM_WakeUp_AllegroQueue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WakeUp_KavelQueue_Direct)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_WakeUp_AllegroRelay)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);

@@ -35,6 +35,20 @@ bool PopFront(Queue& queue, KavelEvent& event) {
 // processor); a longer burst gives the rest back to the heap as it drains.
 const int kKeptBlocks = 4096;
 
+// How many times a consumer looks again at an empty queue before it goes to sleep.
+// A busy producer brings the next event well within the spin, and a consumer that
+// sleeps costs that producer a wake-up; an idle queue costs the spin, a few
+// microseconds, once per wait.
+const int kWaitSpins = 64;
+
+inline void SpinPause() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#elif defined(__aarch64__)
+  asm volatile("yield");
+#endif
+}
+
 }  // namespace
 
 KavelEventHandler::BlockCache::~BlockCache() {
@@ -118,8 +132,15 @@ void KavelEventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
   // the signal after the waiter is asleep. If its look came after the push, it
   // found the event and does not sleep. (Without a mutex the queue itself is
   // unguarded.)
-  if (sleepers.load() != 0) {
+  //
+  // One pass through the lock after a waiter counted itself in is enough: the
+  // waiter was asleep when that producer held the lock, so every signal after it
+  // reaches a sleeping waiter. A later producer that sees the pass (the waiter
+  // clears the mark before its look, so the queue's mutex orders the clearing
+  // before this push) signals without the lock.
+  if (sleepers.load() != 0 && !waiter_met.load(std::memory_order_acquire)) {
     cond_var->Lock();
+    waiter_met.store(true, std::memory_order_release);
     cond_var->Unlock();
   }
   cond_var->Signal();
@@ -173,15 +194,13 @@ KavelEvent KavelEventHandler::WaitForEvent(KavelThread* thread) {
   static const char* const site = "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)";
   if (!ConditionVarMade()) return KavelEvent();
   KavelEvent event;
-  // The count of queued events spares an empty queue's lock: a consumer that
-  // has drained the queue would otherwise take it from the producer once more
-  // before it goes to sleep. A stale count only sends the look below.
-  if (queued.load(std::memory_order_relaxed) == 0 || !TakeQueued(event, thread, site)) {
+  if (!TakeSoon(event, thread, site)) {
     // The second look and the start of the wait both happen under the condition
     // variable's lock, after the count went up: see RespondToEvent for why no
     // producer then leaves this waiter asleep.
     cond_var->Lock();
     sleepers.fetch_add(1);
+    waiter_met.store(false);
     const bool taken = TakeQueued(event, thread, site);
     if (!taken) cond_var->WaitLocked();
     sleepers.fetch_sub(1);
@@ -196,9 +215,10 @@ KavelEvent KavelEventHandler::WaitForEvent(double seconds, KavelThread* thread) 
   static const char* const site = "KavelEvent KavelEventHandler::WaitForEvent(double, KavelThread*)";
   if (!ConditionVarMade()) return KavelEvent();
   KavelEvent event;
-  if (queued.load(std::memory_order_relaxed) == 0 || !TakeQueued(event, thread, site)) {
+  if (!TakeSoon(event, thread, site)) {
     cond_var->Lock();
     sleepers.fetch_add(1);
+    waiter_met.store(false);
     const bool taken = TakeQueued(event, thread, site);
     const int timed_out = taken ? 0 : cond_var->WaitForLocked(seconds);
     sleepers.fetch_sub(1);
@@ -208,6 +228,18 @@ KavelEvent KavelEventHandler::WaitForEvent(double seconds, KavelThread* thread) 
   }
   if (delay_emit) EmitEvent(event, thread);
   return event;
+}
+
+bool KavelEventHandler::TakeSoon(KavelEvent& event, KavelThread* thread, const char* site) {
+  // The count of queued events spares an empty queue's lock: a consumer that has
+  // drained the queue would otherwise take it from the producer at every look. A
+  // stale count only sends the look under the lock, and the caller's second look
+  // under the condition variable's lock decides.
+  for (int i = 0; i < kWaitSpins; ++i) {
+    if (queued.load(std::memory_order_relaxed) != 0 && TakeQueued(event, thread, site)) return true;
+    SpinPause();
+  }
+  return false;
 }
 
 bool KavelEventHandler::TakeQueued(KavelEvent& event, KavelThread* thread, const char* site) {

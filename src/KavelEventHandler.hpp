@@ -27,7 +27,8 @@ class KavelThread;
 // released before the condition variable is signalled and before an event is passed
 // on. A waiter that finds the queue empty takes the condition variable's lock and
 // looks again with the queue mutex inside it; a producer takes the condition
-// variable's lock after its push only while a waiter is counted in, never nested.
+// variable's lock after its push, never nested, only while a waiter is counted in
+// and no other producer has passed through that lock since the waiter counted in.
 class KavelEventHandler : public KavelObject, public KavelEventListener, public KavelEventSource {
  public:
   KavelEventHandler(std::string class_name, std::string object_name, bool delay_emit);
@@ -147,6 +148,9 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   // Removes the oldest event into `event` under the mutex, naming the thread and
   // site; false when the queue is empty.
   bool TakeQueued(KavelEvent& event, KavelThread* thread, const char* site);
+  // TakeQueued while the queue has an event, looking again for a short spin before
+  // giving up: false when it stayed empty.
+  bool TakeSoon(KavelEvent& event, KavelThread* thread, const char* site);
   std::vector<KavelEvent> Filter(bool by_type, KAVEL_EVENT_TYPE type, bool by_source, KavelEventSource* source,
                                  KavelThread* thread, const char* site);
 
@@ -155,6 +159,9 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   // The consumers between their count-in under the condition variable's lock and
   // the end of their wait; a producer that reads 0 after its push skips the lock.
   std::atomic<int> sleepers{0};
+  // Set by the first producer that passes through the condition variable's lock
+  // after a waiter counted itself in; cleared by each waiter as it counts in.
+  std::atomic<bool> waiter_met{false};
   // The queue's length, written under `mutex` with every change; read without
   // it only as a hint.
   std::atomic<std::size_t> queued{0};

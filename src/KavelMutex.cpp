@@ -27,34 +27,17 @@ namespace {
 // beyond the write itself.
 constexpr std::memory_order kRecord = std::memory_order_relaxed;
 
-// The thread's record keeps a std::string. Each locking thread reuses one buffer
-// for the text, so a lock in a thread's name allocates only when a longer site
-// than any before comes along.
-const std::string& SiteText(const char* site) {
-  thread_local std::string text;
-  text.assign(site ? site : "");
-  return text;
-}
-
-const std::string& UnknownFunction() {
-  static const std::string* const text = new std::string("Unknown function");
-  return *text;
-}
-
 }  // namespace
 
-void KavelMutex::SetLockState(KavelThread* thread, const char* site, int state) {
+void KavelMutex::SetNamedLockState(KavelThread* thread, const char* site, int state) {
   if (thread == NO_OWNER_THREAD) {
     line.lock_state.store(state, kRecord);
     if (state == MTX_ISLOCKED) line.owner.store(NO_OWNER_THREAD, kRecord);
     return;
   }
-  if (thread) {
-    // The site first: whoever sees the thread's new state then also sees where it
-    // was reached.
-    thread->SetCaller(state != MTX_UNLOCKED ? SiteText(site) : UnknownFunction());
-    thread->SetMutexState(state);
-  }
+  // The thread keeps its own copy of the text, in a buffer it reuses, so a lock
+  // in a thread's name allocates only when a longer site than any before comes.
+  thread->RecordLockStep(state != MTX_UNLOCKED ? (site ? site : "") : "Unknown function", state);
   line.lock_state.store(state, kRecord);
   if (state == MTX_ISLOCKED) {
     CountHold(1);
@@ -62,22 +45,6 @@ void KavelMutex::SetLockState(KavelThread* thread, const char* site, int state) 
   } else if (state == MTX_UNLOCKED) {
     if (CountHold(-1) == 1) line.owner.store(NO_OWNER_THREAD, kRecord);
   }
-}
-
-int KavelMutex::CountHold(int step) {
-  // A made mutex changes its count only while it is held (a hold is counted after
-  // the native lock, its end before the native unlock), so the holder may write
-  // it without a locked instruction. A mutex of kind 0 excludes nobody.
-  if (!Valid()) return line.lock_count.fetch_add(step, kRecord);
-  const int before = line.lock_count.load(kRecord);
-  line.lock_count.store(before + step, kRecord);
-  return before;
-}
-
-void KavelMutex::DoLock(KavelThread* thread, const char* site) {
-  SetLockState(thread, site, MTX_WAITLOCK);
-  PrivateLock();
-  SetLockState(thread, site, MTX_ISLOCKED);
 }
 
 bool KavelMutex::DoTryLock(KavelThread* thread, const char* site) {
@@ -92,13 +59,6 @@ bool KavelMutex::DoLockWaitFor(KavelThread* thread, const char* site, double sec
   const bool ok = PrivateLockWaitFor(seconds);
   SetLockState(thread, site, ok ? MTX_ISLOCKED : MTX_FAILLOCK);
   return ok;
-}
-
-void KavelMutex::DoUnLock(KavelThread* thread, const char* site) {
-  // Recorded before the native unlock, so the record never shows a mutex that
-  // another thread has already taken as free.
-  SetLockState(thread, site, MTX_UNLOCKED);
-  PrivateUnLock();
 }
 
 MutexManager& MutexManager::Instance() {
@@ -123,14 +83,12 @@ size_t MutexManager::Count() {
   return mutexes.size();
 }
 
-void ThreadLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site) { mutex->DoLock(thread, site); }
 bool ThreadTryLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site) {
   return mutex->DoTryLock(thread, site);
 }
 bool ThreadLockWaitForMutex(KavelThread* thread, KavelMutex* mutex, const char* site, double seconds) {
   return mutex->DoLockWaitFor(thread, site, seconds);
 }
-void ThreadUnLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site) { mutex->DoUnLock(thread, site); }
 void LockMutex(KavelMutex* mutex, const char* site) { mutex->DoLock(nullptr, site); }
 bool TryLockMutex(KavelMutex* mutex, const char* site) { return mutex->DoTryLock(nullptr, site); }
 bool LockWaitForMutex(KavelMutex* mutex, const char* site, double seconds) {

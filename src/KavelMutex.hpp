@@ -51,17 +51,40 @@ class KavelMutex : public KavelObject {
   void DoUnLock(KavelThread* thread, const std::string& site) { DoUnLock(thread, site.c_str()); }
   // The same for a call-site text that is already a C string, as the lock functions
   // pass it: a lock on a busy queue then builds no std::string.
-  void DoLock(KavelThread* thread, const char* site);
+  // A plain lock and unlock are inline: a queue's producer and consumer take its
+  // mutex for every event, and the record costs them a few stores on the line the
+  // lock itself has just brought in.
+  void DoLock(KavelThread* thread, const char* site) {
+    SetLockState(thread, site, MTX_WAITLOCK);
+    PrivateLock();
+    SetLockState(thread, site, MTX_ISLOCKED);
+  }
   bool DoTryLock(KavelThread* thread, const char* site);
   bool DoLockWaitFor(KavelThread* thread, const char* site, double seconds);
-  void DoUnLock(KavelThread* thread, const char* site);
+  // Recorded before the native unlock, so the record never shows a mutex that
+  // another thread has already taken as free.
+  void DoUnLock(KavelThread* thread, const char* site) {
+    SetLockState(thread, site, MTX_UNLOCKED);
+    PrivateUnLock();
+  }
 
   void Lock(std::string site) { DoLock(nullptr, site); }
   bool TryLock(std::string site) { return DoTryLock(nullptr, site); }
   bool LockWaitFor(std::string site, double seconds) { return DoLockWaitFor(nullptr, site, seconds); }
   void UnLock(std::string site) { DoUnLock(nullptr, site); }
 
-  void SetLockState(KavelThread* thread, const char* site, int state);
+  void SetLockState(KavelThread* thread, const char* site, int state) {
+    if (thread) return SetNamedLockState(thread, site, state);
+    // The record is for diagnostics only: nothing decides on it, so its values
+    // need no ordering of their own.
+    line.lock_state.store(state, std::memory_order_relaxed);
+    if (state == MTX_ISLOCKED) {
+      CountHold(1);
+      line.owner.store(nullptr, std::memory_order_relaxed);
+    } else if (state == MTX_UNLOCKED) {
+      if (CountHold(-1) == 1) line.owner.store(NO_OWNER_THREAD, std::memory_order_relaxed);
+    }
+  }
 
  protected:
   // Room for the implementation's native mutex beside the record, and its alignment.
@@ -84,8 +107,18 @@ class KavelMutex : public KavelObject {
   LockLine line;
 
  private:
-  // Raises or lowers the hold count by `step`; returns the count before.
-  int CountHold(int step);
+  // The record of a lock step by a thread object, or by NO_OWNER_THREAD.
+  void SetNamedLockState(KavelThread* thread, const char* site, int state);
+  // Raises or lowers the hold count by `step`; returns the count before. A made
+  // mutex changes its count only while it is held (a hold is counted after the
+  // native lock, its end before the native unlock), so the holder may write it
+  // without a locked instruction. A mutex of kind 0 excludes nobody.
+  int CountHold(int step) {
+    if (!Valid()) return line.lock_count.fetch_add(step, std::memory_order_relaxed);
+    const int before = line.lock_count.load(std::memory_order_relaxed);
+    line.lock_count.store(before + step, std::memory_order_relaxed);
+    return before;
+  }
 };
 
 // Every live mutex by eid.
@@ -102,10 +135,12 @@ class MutexManager {
   std::map<int, KavelMutex*> mutexes;
 };
 
-void ThreadLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site);
+inline void ThreadLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site) { mutex->DoLock(thread, site); }
 bool ThreadTryLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site);
 bool ThreadLockWaitForMutex(KavelThread* thread, KavelMutex* mutex, const char* site, double seconds);
-void ThreadUnLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site);
+inline void ThreadUnLockMutex(KavelThread* thread, KavelMutex* mutex, const char* site) {
+  mutex->DoUnLock(thread, site);
+}
 void LockMutex(KavelMutex* mutex, const char* site);
 bool TryLockMutex(KavelMutex* mutex, const char* site);
 bool LockWaitForMutex(KavelMutex* mutex, const char* site, double seconds);

@@ -46,6 +46,12 @@ void KavelThread::SetCaller(const std::string& site) {
   caller = site;
 }
 
+void KavelThread::RecordLockStep(const char* site, int state) {
+  std::lock_guard<std::mutex> lock(bookkeeping_mutex);
+  caller.assign(site);
+  mutex_state = state;
+}
+
 void KavelThread::LockMutex(KavelMutex* mutex, const char* site) {
   MutexManager::Instance();
   ThreadLockMutex(this, mutex, site);

@@ -39,6 +39,9 @@ class KavelThread : public KavelObject {
   std::string Caller() const;
   void SetMutexState(int state);
   void SetCaller(const std::string& site);
+  // One step of the lock bookkeeping: the call site and then the state, under one
+  // hold of the record's lock, as every lock in this thread's name writes them.
+  void RecordLockStep(const char* site, int state);
 
   void LockMutex(KavelMutex* mutex, const char* site);
   bool TryLockMutex(KavelMutex* mutex, const char* site);

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,6 +44,64 @@ class SiteHandler : public KavelEventHandler {
   bool Valid() override { return mutex != nullptr; }
   SiteRecordingMutex recorder;
   FakeConditionVar condition;
+};
+// A condition variable whose signal takes no lock, as a native one's does, and
+// that lingers between a waiter's last look at the queue and the start of its
+// wait, holding its lock: a producer that signals in that gap without having
+// passed through the lock wakes nobody.
+class SlowToSleepConditionVar : public KavelConditionVar {
+ public:
+  SlowToSleepConditionVar() : KavelConditionVar("SlowToSleepConditionVar", "slow to sleep") {}
+  bool Create() override { return true; }
+  void Destroy() override {}
+  bool Valid() override { return true; }
+  void Wait() override {
+    Lock();
+    WaitLocked();
+    Unlock();
+  }
+  int WaitFor(double seconds) override {
+    Lock();
+    const int timed_out = WaitForLocked(seconds);
+    Unlock();
+    return timed_out;
+  }
+  void Signal() override { cond.notify_one(); }
+  void Broadcast() override { cond.notify_all(); }
+  void Lock() override { mutex.lock(); }
+  void Unlock() override { mutex.unlock(); }
+  void WaitLocked() override { WaitForLocked(3600.0); }
+  int WaitForLocked(double seconds) override {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::unique_lock<std::mutex> held(mutex, std::adopt_lock);
+    const bool woken =
+        cond.wait_for(held, std::chrono::duration<double>(seconds)) == std::cv_status::no_timeout;
+    held.release();
+    return woken ? 0 : 1;
+  }
+
+ private:
+  std::mutex mutex;
+  std::condition_variable cond;
+};
+
+class SlowToSleepHandler : public KavelEventHandler {
+ public:
+  SlowToSleepHandler() : KavelEventHandler("SlowToSleepHandler", "slow to sleep", false) {}
+  ~SlowToSleepHandler() override { Destroy(); }
+  bool Create() override {
+    mutex = &own_mutex;
+    cond_var = &condition;
+    return own_mutex.Create(false, false);
+  }
+  void Destroy() override {
+    StopAll();
+    mutex = nullptr;
+    cond_var = nullptr;
+  }
+  bool Valid() override { return mutex != nullptr; }
+  CXX11Mutex own_mutex{"slow to sleep mutex", false};
+  SlowToSleepConditionVar condition;
 };
 }  // namespace
 
@@ -116,5 +178,41 @@ TEST(KavelEventHandlerLockTest, AnEventPushedWhileTheConsumerGoesToSleepIsNeverM
     const KavelEvent got = handler.WaitForEvent(10.0, nullptr);
     producer.join();
     ASSERT_EQ(got.type, KAVEL_EVENT_KEY_DOWN) << "round " << round << ": the wake-up was lost";
+  }
+}
+
+TEST(KavelEventHandlerLockTest, EachOfTwoConsumersGoingToSleepIsWokenByOneOfTwoProducers) {
+  // Only the first producer after a consumer counts itself in as asleep passes
+  // through the condition variable's lock; a later one signals without it. Each
+  // consumer takes one event and leaves, so one whose wake-up was lost has no
+  // other consumer to take its event for it: it sleeps out its ten seconds.
+  for (int round = 0; round < 200; ++round) {
+    SlowToSleepHandler handler;
+    ASSERT_TRUE(handler.Create());
+    std::atomic<int> slept_through{0};
+    auto consume = [&] {
+      for (;;) {
+        const auto start = std::chrono::steady_clock::now();
+        const KavelEvent got = handler.WaitForEvent(10.0, nullptr);
+        if (got.type == KAVEL_EVENT_KEY_DOWN) return;
+        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(9)) {
+          slept_through.fetch_add(1);
+          return;
+        }
+      }
+    };
+    auto produce = [&](int delay_us) {
+      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+      KavelEvent event;
+      event.type = KAVEL_EVENT_KEY_DOWN;
+      handler.RespondToEvent(event, nullptr);
+    };
+    std::thread first(consume), second(consume);
+    std::thread one(produce, round % 5 * 100), other(produce, round % 3 * 150 + 50);
+    one.join();
+    other.join();
+    first.join();
+    second.join();
+    ASSERT_EQ(slept_through.load(), 0) << "round " << round << ": a consumer slept through its event";
   }
 }

@@ -1,5 +1,9 @@
 #include "Allegro5EventHandler.hpp"
 
+#include <linux/membarrier.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -53,21 +57,59 @@ struct SlotLease {
   const int number;
 };
 
+// The two halves of an asymmetric fence between a delivery's count-in and its
+// look at the flag, and Destroy's lowering of the flag and its look at the counts.
+// With the kernel's process-wide barrier, Destroy (rare) pays for the fence on
+// every running thread of the process and a delivery (one per event) needs only
+// to keep its store and its load in program order; without it, both sides use a
+// full barrier. ThreadSanitizer does not see the kernel's barrier, so its builds
+// use the full barriers.
+class DeliveryFence {
+ public:
+  static bool Asymmetric() {
+    static const bool registered = Register();
+    return registered;
+  }
+  // Between a delivery's count-in and its look at the flag.
+  static void Light() { std::atomic_signal_fence(std::memory_order_seq_cst); }
+  // Between Destroy's lowering of the flag and its look at the counts.
+  static void Heavy() {
+    if (Asymmetric() && syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
+    std::atomic_thread_fence(std::memory_order_seq_cst);
+  }
+
+ private:
+  static bool Register() {
+#if defined(__SANITIZE_THREAD__)
+    return false;
+#else
+    const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
+    if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+    return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
+#endif
+  }
+};
+
 // Counts a delivery in from before its look at the flag until it has left, also
 // when it leaves by an exception. A count that several threads share needs a
 // locked instruction at either end. A thread's own slot is written by that thread
 // alone (a delivery it sets off through a chain of handlers back to this one
-// counts on top of its own): the exchange is the full barrier between the count
-// and the look at the flag, and the end needs only a release, after which Destroy
-// may free what the delivery used.
+// counts on top of its own): its count-in is a store, ordered before the look at
+// the flag by the fence (or, without the asymmetric fence, an exchange), and the
+// end needs only a release, after which Destroy may free what the delivery used.
 class DeliveryCount {
  public:
   DeliveryCount(std::atomic<int>& count, bool own) : count(count), own(own), before(0) {
-    if (own) {
-      before = count.load(std::memory_order_relaxed);
-      count.exchange(before + 1);
-    } else {
+    if (!own) {
       count.fetch_add(1);
+      return;
+    }
+    before = count.load(std::memory_order_relaxed);
+    if (DeliveryFence::Asymmetric()) {
+      count.store(before + 1, std::memory_order_relaxed);
+      DeliveryFence::Light();
+    } else {
+      count.exchange(before + 1);
     }
   }
   ~DeliveryCount() {
@@ -144,11 +186,12 @@ void Allegro5EventHandler::EndEventThread() {
 
 void Allegro5EventHandler::Destroy() {
   StopAll();
-  // A producer counts itself in before it looks at the flag, and both steps and the
-  // two here are sequentially consistent: a producer either sees the flag down or
+  // A producer counts itself in before it looks at the flag, and the fence orders
+  // the two steps here against those two: a producer either sees the flag down or
   // is counted in when its slot is read below, so once every count is seen at zero
   // after the flag went down, no delivery can reach the parts freed below.
   accepting.store(false);
+  DeliveryFence::Heavy();
   for (DeliverySlot& slot : delivery_slots) {
     while (slot.depth.load() != 0) std::this_thread::yield();
   }
