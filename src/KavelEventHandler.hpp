@@ -154,19 +154,22 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   std::vector<KavelEvent> Filter(bool by_type, KAVEL_EVENT_TYPE type, bool by_source, KavelEventSource* source,
                                  KavelThread* thread, const char* site);
 
-  BlockCache block_cache;  // before the queue, which gives its blocks back when it goes
+  const bool delay_emit;
+  KavelThread* owner_thread = nullptr;
+  // Written under `mutex` by producers and consumers alike, on lines of their own:
+  // what either side reads without the lock is elsewhere.
+  alignas(64) BlockCache block_cache;  // before the queue, which gives its blocks back when it goes
   EventQueue queue{CachedAllocator<KavelEvent>(&block_cache)};
-  // The consumers between their count-in under the condition variable's lock and
-  // the end of their wait; a producer that reads 0 after its push skips the lock.
-  std::atomic<int> sleepers{0};
-  // Set by the first producer that passes through the condition variable's lock
-  // after a waiter counted itself in; cleared by each waiter as it counts in.
-  std::atomic<bool> waiter_met{false};
   // The queue's length, written under `mutex` with every change; read without
   // it only as a hint.
   std::atomic<std::size_t> queued{0};
-  const bool delay_emit;
-  KavelThread* owner_thread = nullptr;
+  // The consumers between their count-in under the condition variable's lock and
+  // the end of their wait; a producer that reads 0 after its push skips the lock.
+  // Written only as a consumer goes to sleep and wakes, read by every producer.
+  alignas(64) std::atomic<int> sleepers{0};
+  // Set by the first producer that passes through the condition variable's lock
+  // after a waiter counted itself in; cleared by each waiter as it counts in.
+  std::atomic<bool> waiter_met{false};
 };
 
 #endif
