@@ -27,10 +27,12 @@ class SiteRecordingMutex : public CXX11Mutex {
   std::vector<std::string> sites;
 };
 
-class SiteHandler : public KavelEventHandler {
+// A handler over a recording mutex and a condition variable of the test's choice.
+template <class Condition>
+class HandlerOver : public KavelEventHandler {
  public:
-  SiteHandler() : KavelEventHandler("SiteHandler", "sites", false) {}
-  ~SiteHandler() override { Destroy(); }
+  HandlerOver() : KavelEventHandler("HandlerOver", "handler over", false) {}
+  ~HandlerOver() override { Destroy(); }
   bool Create() override {
     mutex = &recorder;
     cond_var = &condition;
@@ -43,8 +45,9 @@ class SiteHandler : public KavelEventHandler {
   }
   bool Valid() override { return mutex != nullptr; }
   SiteRecordingMutex recorder;
-  FakeConditionVar condition;
+  Condition condition;
 };
+
 // A condition variable whose signal takes no lock, as a native one's does, and
 // that lingers between a waiter's last look at the queue and the start of its
 // wait, holding its lock: a producer that signals in that gap without having
@@ -85,31 +88,13 @@ class SlowToSleepConditionVar : public KavelConditionVar {
   std::condition_variable cond;
 };
 
-class SlowToSleepHandler : public KavelEventHandler {
- public:
-  SlowToSleepHandler() : KavelEventHandler("SlowToSleepHandler", "slow to sleep", false) {}
-  ~SlowToSleepHandler() override { Destroy(); }
-  bool Create() override {
-    mutex = &own_mutex;
-    cond_var = &condition;
-    return own_mutex.Create(false, false);
-  }
-  void Destroy() override {
-    StopAll();
-    mutex = nullptr;
-    cond_var = nullptr;
-  }
-  bool Valid() override { return mutex != nullptr; }
-  CXX11Mutex own_mutex{"slow to sleep mutex", false};
-  SlowToSleepConditionVar condition;
-};
 }  // namespace
 
 TEST(KavelEventHandlerLockTest, EachOperationLocksInTheNamedThreadWithItsSignature) {
   FakeThread caller("caller"), owner("owner");
   KavelEventSource source;
   RecordingListener listener;
-  SiteHandler handler;
+  HandlerOver<FakeConditionVar> handler;
   ASSERT_TRUE(handler.Create());
   handler.SetOwnerThread(&owner);
   KavelEvent event;
@@ -187,7 +172,7 @@ TEST(KavelEventHandlerLockTest, EachOfTwoConsumersGoingToSleepIsWokenByOneOfTwoP
   // consumer takes one event and leaves, so one whose wake-up was lost has no
   // other consumer to take its event for it: it sleeps out its ten seconds.
   for (int round = 0; round < 200; ++round) {
-    SlowToSleepHandler handler;
+    HandlerOver<SlowToSleepConditionVar> handler;
     ASSERT_TRUE(handler.Create());
     std::atomic<int> slept_through{0};
     auto consume = [&] {
