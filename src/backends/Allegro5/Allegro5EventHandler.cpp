@@ -61,9 +61,9 @@ struct SlotLease {
 // look at the flag, and Destroy's lowering of the flag and its look at the counts.
 // With the kernel's process-wide barrier, Destroy (rare) pays for the fence on
 // every running thread of the process and a delivery (one per event) needs only
-// to keep its store and its load in program order; without it, both sides use a
-// full barrier. ThreadSanitizer does not see the kernel's barrier, so its builds
-// use the full barriers.
+// to keep its store and its load in program order; without it, a delivery counts
+// in with an exchange, as the deliveries that share a count always do.
+// ThreadSanitizer does not see the kernel's barrier, so its builds use exchanges.
 class DeliveryFence {
  public:
   static bool Asymmetric() {
@@ -72,10 +72,17 @@ class DeliveryFence {
   }
   // Between a delivery's count-in and its look at the flag.
   static void Light() { std::atomic_signal_fence(std::memory_order_seq_cst); }
-  // Between Destroy's lowering of the flag and its look at the counts.
+  // Between Destroy's lowering of the flag and its look at the counts. Without the
+  // kernel's barrier nothing is needed here: the count-ins are then exchanges, and
+  // with the flag's store and the counts' loads all sequentially consistent, a
+  // delivery that saw the flag up is counted in when its count is read.
   static void Heavy() {
-    if (Asymmetric() && syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
-    std::atomic_thread_fence(std::memory_order_seq_cst);
+    if (!Asymmetric()) return;
+    if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
+    // Deliveries count in without a full barrier, so one must still reach every
+    // thread: the slower system-wide barrier needs no registration, and Register
+    // made sure the kernel has both.
+    syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
   }
 
  private:
@@ -84,7 +91,8 @@ class DeliveryFence {
     return false;
 #else
     const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-    if (commands < 0 || !(commands & MEMBARRIER_CMD_PRIVATE_EXPEDITED)) return false;
+    const long needed = MEMBARRIER_CMD_PRIVATE_EXPEDITED | MEMBARRIER_CMD_GLOBAL;
+    if (commands < 0 || (commands & needed) != needed) return false;
     return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
 #endif
   }
