@@ -20,31 +20,16 @@ KavelMutex::KavelMutex(std::string class_name, std::string object_name, bool log
 
 KavelMutex::~KavelMutex() { MutexManager::Instance().RemoveMutex(this); }
 
-namespace {
-
-// The record is for diagnostics only: nothing decides on it, so its values need
-// no ordering of their own, and a relaxed store costs a busy queue's lock nothing
-// beyond the write itself.
-constexpr std::memory_order kRecord = std::memory_order_relaxed;
-
-}  // namespace
-
 void KavelMutex::SetNamedLockState(KavelThread* thread, const char* site, int state) {
   if (thread == NO_OWNER_THREAD) {
-    line.lock_state.store(state, kRecord);
-    if (state == MTX_ISLOCKED) line.owner.store(NO_OWNER_THREAD, kRecord);
+    line.lock_state.store(state, std::memory_order_relaxed);
+    if (state == MTX_ISLOCKED) line.owner.store(NO_OWNER_THREAD, std::memory_order_relaxed);
     return;
   }
   // The thread keeps its own copy of the text, in a buffer it reuses, so a lock
   // in a thread's name allocates only when a longer site than any before comes.
   thread->RecordLockStep(state != MTX_UNLOCKED ? (site ? site : "") : "Unknown function", state);
-  line.lock_state.store(state, kRecord);
-  if (state == MTX_ISLOCKED) {
-    CountHold(1);
-    line.owner.store(thread, kRecord);
-  } else if (state == MTX_UNLOCKED) {
-    if (CountHold(-1) == 1) line.owner.store(NO_OWNER_THREAD, kRecord);
-  }
+  RecordStep(thread, state);
 }
 
 bool KavelMutex::DoTryLock(KavelThread* thread, const char* site) {

@@ -75,15 +75,7 @@ class KavelMutex : public KavelObject {
 
   void SetLockState(KavelThread* thread, const char* site, int state) {
     if (thread) return SetNamedLockState(thread, site, state);
-    // The record is for diagnostics only: nothing decides on it, so its values
-    // need no ordering of their own.
-    line.lock_state.store(state, std::memory_order_relaxed);
-    if (state == MTX_ISLOCKED) {
-      CountHold(1);
-      line.owner.store(nullptr, std::memory_order_relaxed);
-    } else if (state == MTX_UNLOCKED) {
-      if (CountHold(-1) == 1) line.owner.store(NO_OWNER_THREAD, std::memory_order_relaxed);
-    }
+    RecordStep(nullptr, state);
   }
 
  protected:
@@ -109,6 +101,19 @@ class KavelMutex : public KavelObject {
  private:
   // The record of a lock step by a thread object, or by NO_OWNER_THREAD.
   void SetNamedLockState(KavelThread* thread, const char* site, int state);
+  // The mutex's own record of a step by `holder` (a thread object or null): the
+  // state, and on a lock or unlock the hold count and the owner. The record is for
+  // diagnostics only: nothing decides on it, so its values need no ordering of
+  // their own.
+  void RecordStep(KavelThread* holder, int state) {
+    line.lock_state.store(state, std::memory_order_relaxed);
+    if (state == MTX_ISLOCKED) {
+      CountHold(1);
+      line.owner.store(holder, std::memory_order_relaxed);
+    } else if (state == MTX_UNLOCKED) {
+      if (CountHold(-1) == 1) line.owner.store(NO_OWNER_THREAD, std::memory_order_relaxed);
+    }
+  }
   // Raises or lowers the hold count by `step`; returns the count before. A made
   // mutex changes its count only while it is held (a hold is counted after the
   // native lock, its end before the native unlock), so the holder may write it
