@@ -5,6 +5,7 @@
 #   tools/test.sh            plain and ASan/UBSan builds
 #   tools/test.sh plain      only the plain build
 #   tools/test.sh asan|tsan  only that sanitizer build
+# KAVEL_JOBS sets the number of parallel build and test jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -13,7 +14,7 @@ bash tools/install-deps.sh
 
 configs=("${@:-plain asan}")
 read -r -a configs <<< "${configs[*]}"
-jobs=$(nproc)
+jobs=${KAVEL_JOBS:-$(nproc)}
 
 xvfb_pid=""
 cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
