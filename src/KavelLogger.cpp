@@ -5,7 +5,6 @@
 #include <mutex>
 
 #include "KavelException.hpp"
-#include "KavelObjectRegistry.hpp"
 
 namespace {
 
@@ -44,11 +43,9 @@ KavelLogger::KavelLogger()
 }
 
 KavelLogger& KavelLogger::Instance() {
-  // The registry comes first and builds the logger itself once it stands, so its
-  // mutex takes eid 0 and ours eid 1 whichever of the two is asked for first. The
-  // registry must exist before the once-block: building our mutex registers it,
-  // and a registry made inside the block would re-enter it.
-  KavelObjectRegistry::Instance();
+  // Building our mutex registers it, which makes the registry when nothing has
+  // yet; the registry never asks for the logger while it is made, so nothing
+  // re-enters this block.
   std::call_once(logger_once, [] {
     KavelLogger* logger = new KavelLogger();
     logger_instance.store(logger);

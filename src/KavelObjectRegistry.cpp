@@ -32,10 +32,6 @@ KavelObjectRegistry& KavelObjectRegistry::Instance() {
       registry_instance.store(registry, std::memory_order_release);
     }
   }
-  // Every creation and destruction line is written under the registry's mutex,
-  // which building the logger would need: so the logger is built now, before any
-  // object can ask for a line, and its mutex takes the eid after the registry's.
-  KavelLogger::Instance();
   return *registry_instance.load(std::memory_order_acquire);
 }
 
@@ -95,6 +91,11 @@ void KavelObjectRegistry::EraseNameEntry(const std::string& name, int eid) {
 
 void KavelObjectRegistry::Register(KavelObject* object, std::string class_name, std::string object_name, int eid) {
   if (!object) return;
+  // The creation line is written under our mutex, and building the logger
+  // registers the logger's own mutex, which needs ours: a logged object makes the
+  // logger first. Objects that are not logged leave it alone, so the first object
+  // of a process takes the eid after our mutex's.
+  if (eid == -1 && object->log) KavelLogger::Instance();
   LockOurMutex();
   if (eid == -1) {
     const int new_eid = eid_counter++;
@@ -123,11 +124,11 @@ void KavelObjectRegistry::Register(KavelObject* object, std::string class_name, 
 void KavelObjectRegistry::Unregister(int eid) {
   LockOurMutex();
   KavelObjectInfo* record = Record(eid);
+  std::string destroyed_twice;
   if (record) {
     EraseNameEntry(record->ShortName(), eid);
     if (record->Destroyed()) {
-      KavelError() << StringPrintF("Double destruction of kavel object '%s' detected.", record->FullName().c_str())
-                   << std::endl;
+      destroyed_twice = record->FullName();
     } else {
       KavelObject* object = record->GetObject();
       if (object && object->log) {
@@ -141,6 +142,12 @@ void KavelObjectRegistry::Unregister(int eid) {
     }
   }
   UnLockOurMutex();
+  // Written once our mutex is free: no logger may exist yet (no logged object was
+  // ever made), and building it needs our mutex.
+  if (!destroyed_twice.empty()) {
+    KavelError() << StringPrintF("Double destruction of kavel object '%s' detected.", destroyed_twice.c_str())
+                 << std::endl;
+  }
 }
 
 bool KavelObjectRegistry::Destroyed(int eid) const {

@@ -13,12 +13,47 @@ namespace {
 
 bool IsSpace(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
 
-// Rewrites every `%p` conversion into a fixed-width hexadecimal one. A pointer and
-// a uintptr_t travel through varargs alike on the platforms we build for, so the
-// argument list needs no change.
+// The parts of one conversion between its '%' and its conversion character.
+struct ConversionSpec {
+  std::string flags;      // without '#'
+  std::string width;      // digits, "*" or empty
+  std::string precision;  // '.' and digits or "*", or empty
+  char conversion = '\0';
+};
+
+// Reads the conversion that starts just behind a '%' and returns where it ends.
+const char* ReadConversion(const char* p, ConversionSpec& spec) {
+  for (; *p && std::strchr("-+ #0", *p); ++p) {
+    if (*p != '#') spec.flags += *p;
+  }
+  const auto read_count = [&p](std::string& into) {
+    const char* start = p;
+    if (*p == '*') {
+      ++p;
+    } else {
+      while (std::isdigit(static_cast<unsigned char>(*p))) ++p;
+    }
+    into.append(start, p);
+  };
+  read_count(spec.width);
+  if (*p == '.') {
+    spec.precision = *p++;
+    read_count(spec.precision);
+  }
+  while (*p && std::strchr("hlLqjzt", *p)) ++p;
+  spec.conversion = *p;
+  return *p ? p + 1 : p;
+}
+
+// Rewrites every `%p` conversion into a hexadecimal one of the address's full
+// digits. A pointer and a uintptr_t travel through varargs alike on the platforms
+// we build for, so the argument list needs no change; a `*` width or precision
+// stays in the conversion, so the int it names is still taken where the caller
+// put it. Width and precision keep their printf meaning for a hexadecimal
+// conversion (blank padding; the least number of digits, all of them when no
+// precision is given), and '#' is dropped: the text never gets a "0x".
 std::string RewritePointerConversions(const char* format) {
-  static const std::string pointer_spec =
-      "%0" + std::to_string(2 * sizeof(void*)) + PRIxPTR;
+  static const std::string all_digits = "." + std::to_string(2 * sizeof(void*));
   std::string out;
   const char* p = format;
   while (*p) {
@@ -32,12 +67,11 @@ std::string RewritePointerConversions(const char* format) {
       ++p;
       continue;
     }
-    while (*p && std::strchr("-+ #0123456789.*hlLqjzt", *p)) ++p;
-    if (*p == 'p') {
-      out += pointer_spec;
-      ++p;
+    ConversionSpec spec;
+    p = ReadConversion(p, spec);
+    if (spec.conversion == 'p') {
+      out += '%' + spec.flags + spec.width + (spec.precision.empty() ? all_digits : spec.precision) + PRIxPTR;
     } else {
-      if (*p) ++p;
       out.append(conversion, p);
     }
   }
@@ -51,8 +85,9 @@ bool HasPointerConversion(const char* format) {
       ++p;
       continue;
     }
-    while (*p && std::strchr("-+ #0123456789.*hlLqjzt", *p)) ++p;
-    if (*p == 'p') return true;
+    ConversionSpec spec;
+    p = ReadConversion(p, spec);
+    if (spec.conversion == 'p') return true;
   }
   return false;
 }

@@ -10,7 +10,9 @@ extern int string_printf_buffer_size;
 
 // printf-style formatting. `%p` writes the address as zero-padded lowercase
 // hexadecimal, two digits per address byte, with no "0x" (texts that want the
-// prefix write it themselves), so object names look alike on every platform.
+// prefix write it themselves), so object names look alike on every platform. A
+// width or precision, given or taken from the arguments with `*`, acts as it does
+// for a hexadecimal conversion.
 std::string StringPrintF(const char* format, ...)
 #if defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))

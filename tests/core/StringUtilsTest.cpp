@@ -32,11 +32,37 @@ TEST(StringPrintF, PointerIsSixteenLowercaseHexDigitsWithoutPrefix) {
   int object = 0;
   const void* address = &object;
   const std::string digits = Hex16(reinterpret_cast<uintptr_t>(address));
-  EXPECT_EQ(StringPrintF("%p", address), digits);
-  EXPECT_EQ(StringPrintF("at 0x%p!", address), "at 0x" + digits + "!");
-  EXPECT_EQ(StringPrintF("%p", static_cast<void*>(nullptr)), "0000000000000000");
-  EXPECT_EQ(StringPrintF("%p", reinterpret_cast<void*>(uintptr_t{0xABCDEF})), "0000000000abcdef");
-  EXPECT_EQ(StringPrintF("%s %p %d %%p", "x", reinterpret_cast<void*>(uintptr_t{1}), 3), "x 0000000000000001 3 %p");
+  const void* small = reinterpret_cast<void*>(uintptr_t{0xABCDEF});
+  const void* one = reinterpret_cast<void*>(uintptr_t{1});
+  struct Case {
+    std::string out;
+    std::string expected;
+  };
+  // The compiler warns of '#' and of a precision with %p; the formatter must still
+  // take them and keep every later argument in its place.
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat"
+#endif
+  const Case cases[] = {
+      {StringPrintF("%p", address), digits},
+      {StringPrintF("at 0x%p!", address), "at 0x" + digits + "!"},
+      {StringPrintF("%p", static_cast<void*>(nullptr)), "0000000000000000"},
+      {StringPrintF("%p", small), "0000000000abcdef"},
+      {StringPrintF("%s %p %d %%p", "x", one, 3), "x 0000000000000001 3 %p"},
+      // The '#' flag would add a prefix the texts write themselves.
+      {StringPrintF("%#p", small), "0000000000abcdef"},
+      // A width pads with blanks; the arguments behind a `*` stay in step.
+      {StringPrintF("[%20p]", small), "[    0000000000abcdef]"},
+      {StringPrintF("[%*p] %d", 20, small, 7), "[    0000000000abcdef] 7"},
+      {StringPrintF("[%-*p] %d", 18, small, 7), "[0000000000abcdef  ] 7"},
+      {StringPrintF("[%.*p] %s", 4, small, "next"), "[abcdef] next"},
+      {StringPrintF("[%*.*p] %d %p", 8, 2, one, 7, one), "[      01] 7 0000000000000001"},
+  };
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+  for (const Case& c : cases) EXPECT_EQ(c.out, c.expected);
 }
 
 TEST(StringPrintF, OutputIsCutAtTheBufferLessOne) {

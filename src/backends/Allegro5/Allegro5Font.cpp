@@ -49,7 +49,8 @@ bool Allegro5Font::Load(std::string file, int size, int flags, int memory_type) 
 }
 
 void Allegro5Font::Free() {
-  if (font) al_destroy_font(font);
+  // Allegro frees every font when its system is uninstalled.
+  if (font && al_is_system_installed()) al_destroy_font(font);
   font = nullptr;
 }
 

@@ -65,7 +65,7 @@ bool Allegro5GraphicsContext::Create(int w, int h, int flags) {
                     << static_cast<const void*>(this) << std::endl;
     return false;
   }
-  mouse_pointer_manager = new Allegro5MousePointerManager(this, display);
+  mouse_pointer_manager = new Allegro5MousePointerManager(this);
   EmitLifecycleEvent(KAVEL_EVENT_DISPLAY_CREATE);
   return true;
 }

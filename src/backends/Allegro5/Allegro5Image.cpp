@@ -185,8 +185,12 @@ void Allegro5Image::Free() {
   if (image_kind == IMAGE_KIND_REFERENCE || !bitmap) return;
   FreeChildren();
   if (parent) parent->RemoveChild(this);
-  KavelInfo() << "Destroying allegro bitmap at " << static_cast<void*>(bitmap) << std::endl;
-  al_destroy_bitmap(bitmap);
+  // Allegro frees every bitmap, sub-bitmaps included, when its system is
+  // uninstalled; an image that outlives the system only lets go of it.
+  if (al_is_system_installed()) {
+    KavelInfo() << "Destroying allegro bitmap at " << static_cast<void*>(bitmap) << std::endl;
+    al_destroy_bitmap(bitmap);
+  }
   bitmap = nullptr;
   width = 0;
   height = 0;

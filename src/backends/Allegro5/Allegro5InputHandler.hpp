@@ -21,8 +21,10 @@ class JoystickData;
 // device handler set them) to its own listeners, above all the system queue. The
 // input state is not touched here: the system updates it as it takes the events.
 //
-// Its own thread "A5 Input Thread" is the handler's mailbox, and it carries the
-// keyboard's events to the keyboard handler (see RegisterKeyboardInput).
+// Its own thread "A5 Input Thread" is the handler's mailbox. Its queue hears only
+// the handler's own source, so the one thing it ever receives is the command that
+// ends it; the keyboard's events, like every device's, reach the keyboard handler's
+// queue directly (see RegisterKeyboardInput).
 class Allegro5InputHandler : public KavelInputHandler {
  public:
   explicit Allegro5InputHandler(std::string object_name);

@@ -1,6 +1,7 @@
 #include "Allegro5MousePointer.hpp"
 
 #include "Allegro5Image.hpp"
+#include "Allegro5Workers.hpp"
 #include "KavelImage.hpp"
 
 Allegro5MousePointer::Allegro5MousePointer() : cursor(nullptr) {}
@@ -22,12 +23,17 @@ bool Allegro5MousePointer::Create(int type, bool system, KavelImage* image, int 
   if (wanted.focus_x < 0 || wanted.focus_y < 0 || wanted.focus_x >= w || wanted.focus_y >= h) return false;
   cursor = al_create_mouse_cursor(bitmap, wanted.focus_x, wanted.focus_y);
   if (!cursor) return false;
+  // Uninstalling Allegro's system neither frees a cursor nor leaves a way to
+  // destroy it afterwards: it goes before Allegro does.
+  Allegro5Workers::Enlist(this, [this] { Free(); });
   info = wanted;
   return true;
 }
 
 void Allegro5MousePointer::Free() {
-  if (cursor) al_destroy_mouse_cursor(cursor);
+  if (!cursor) return;
+  Allegro5Workers::Discharge(this);
+  if (al_is_system_installed()) al_destroy_mouse_cursor(cursor);
   cursor = nullptr;
 }
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "Allegro5GraphicsContext.hpp"
 #include "Allegro5MousePointer.hpp"
 #include "MousePointerInfo.hpp"
 
@@ -36,8 +37,10 @@ ALLEGRO_SYSTEM_MOUSE_CURSOR Allegro5SystemCursor(int type) {
   return it == table.end() ? ALLEGRO_SYSTEM_MOUSE_CURSOR_NONE : it->second;
 }
 
-Allegro5MousePointerManager::Allegro5MousePointerManager(KavelGraphicsContext* window, ALLEGRO_DISPLAY* display)
-    : MousePointerManager(window), display(display) {
+Allegro5MousePointerManager::Allegro5MousePointerManager(KavelGraphicsContext* window)
+    : MousePointerManager(window),
+      a5window(dynamic_cast<Allegro5GraphicsContext*>(window)),
+      display(a5window ? a5window->display : nullptr) {
   AcquireMousePointer(this, POINTER_NORMAL, true);
 }
 

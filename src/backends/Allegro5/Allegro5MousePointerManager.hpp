@@ -5,6 +5,7 @@
 
 #include "MousePointerManager.hpp"
 
+class Allegro5GraphicsContext;
 class Allegro5MousePointer;
 class KavelGraphicsContext;
 class KavelImage;
@@ -12,10 +13,12 @@ class KavelImage;
 // The pointer manager of one Allegro window: system pointers through Allegro's
 // system cursors, custom pointers through their own cursors, on the window's
 // display. Made once the display exists, it starts by acquiring the NORMAL system
-// pointer under its own address; it must be deleted before the display is.
+// pointer under its own address; it must be deleted before the display is. The
+// display is the window's at construction: without an Allegro window that has one,
+// the manager refuses everything.
 class Allegro5MousePointerManager : public MousePointerManager {
  public:
-  Allegro5MousePointerManager(KavelGraphicsContext* window, ALLEGRO_DISPLAY* display);
+  explicit Allegro5MousePointerManager(KavelGraphicsContext* window);
 
   // The pointer is returned even when it could not be made; it is then not valid.
   MousePointer* CreateMousePointer(int type, bool system, KavelImage* image, int focus_x, int focus_y) override;
@@ -30,9 +33,11 @@ class Allegro5MousePointerManager : public MousePointerManager {
   bool SetSystemMousePointer(int type);
   bool SetAllegroCursor(Allegro5MousePointer* pointer);
 
+  Allegro5GraphicsContext* AllegroWindow() const { return a5window; }
   ALLEGRO_DISPLAY* Display() const { return display; }
 
  private:
+  Allegro5GraphicsContext* a5window;
   ALLEGRO_DISPLAY* display;
 };
 

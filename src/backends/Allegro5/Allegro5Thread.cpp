@@ -160,15 +160,18 @@ void* Allegro5Thread::A5ThreadWrapperProcess(ALLEGRO_THREAD*, void* arg) {
   try {
     if (process) result = process(thread, thread->data);
   } catch (const std::exception& e) {
-    // An escaping exception would end the whole program, and the owner waiting in
-    // FinishThread would never hear of it.
-    KavelError() << StringPrintF("A5ThreadWrapperProcess : process %p on %s ended with an exception: %s",
-                                 ProcessAddress(process), thread->FullName(), e.what())
-                 << std::endl;
+    // Nobody can catch what escapes a worker, and its owner would wait for ticks or
+    // replies that never come. The program ends through the failure hook, as for
+    // any exception that nobody catches, once the text is in the log.
+    KavelCritical() << StringPrintF("A5ThreadWrapperProcess : process %p on %s ended with an exception: %s",
+                                    ProcessAddress(process), thread->FullName(), e.what())
+                    << std::endl;
+    std::terminate();
   } catch (...) {
-    KavelError() << StringPrintF("A5ThreadWrapperProcess : process %p on %s ended with an exception.",
-                                 ProcessAddress(process), thread->FullName())
-                 << std::endl;
+    KavelCritical() << StringPrintF("A5ThreadWrapperProcess : process %p on %s ended with an exception.",
+                                    ProcessAddress(process), thread->FullName())
+                    << std::endl;
+    std::terminate();
   }
   thread->running.store(false);
   thread->complete.store(true);

@@ -9,7 +9,8 @@
 // logger and the queues it feeds are torn down at exit would touch freed memory,
 // so every owner enlists an action that ends its worker through its mailbox and
 // collects the native thread, and EndAll runs them. The owner stays, no longer
-// valid, for its own Destroy. EndAll also runs as an exit handler registered on the first
+// valid, for its own Destroy. Mouse cursors enlist too: the uninstall neither
+// frees them nor leaves a way to destroy them later. EndAll also runs as an exit handler registered on the first
 // enlistment, which is after Allegro started, so it runs before Allegro's own exit
 // handler uninstalls the system. The system's shutdown may call it itself.
 class Allegro5Workers {

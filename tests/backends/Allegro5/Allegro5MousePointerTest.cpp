@@ -6,10 +6,12 @@
 #include <utility>
 
 #include "A5DisplayFixture.hpp"
+#include "A5WindowTestUtil.hpp"
 #include "Allegro5Image.hpp"
 #include "Allegro5MousePointer.hpp"
 #include "Allegro5MousePointerManager.hpp"
 #include "MousePointerInfo.hpp"
+#include "RecordingGraphicsContext.hpp"
 #include "RecordingImage.hpp"
 
 namespace {
@@ -35,32 +37,38 @@ TEST(Allegro5SystemCursor, EveryPointerTypeHasItsAllegroCursor) {
   for (const auto& row : table) EXPECT_EQ(Allegro5SystemCursor(row.first), row.second) << "type " << row.first;
 }
 
-class MousePointerTest : public A5DisplayTest {
+// The pointer manager of a real window, made by the window as it opens.
+class MousePointerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    A5DisplayTest::SetUp();
+    StartAllegroWindows();
+    window = new Allegro5GraphicsContext("pointer window", 320, 240, kWindowFlags);
+    ASSERT_TRUE(window->Valid());
+    manager = dynamic_cast<Allegro5MousePointerManager*>(window->MousePointers());
+    ASSERT_NE(manager, nullptr);
     // 9 by 7, so that the middle of the image is (4, 3).
     image = new Allegro5Image(FilledMemoryBitmap(9, 7, al_map_rgba(255, 255, 255, 255)), true);
-    manager = new Allegro5MousePointerManager(nullptr, display);
   }
   void TearDown() override {
-    delete manager;
+    delete window;
     delete image;
-    A5DisplayTest::TearDown();
   }
 
   using Acquisitions = std::list<std::pair<void*, MousePointer**>>;
 
+  Allegro5GraphicsContext* window = nullptr;
   Allegro5Image* image = nullptr;
   Allegro5MousePointerManager* manager = nullptr;
 };
 
-TEST_F(MousePointerTest, ANewManagerShowsTheDefaultSystemCursorUnderItsOwnAddress) {
+TEST_F(MousePointerTest, ANewWindowShowsTheDefaultSystemCursorUnderItsManagersAddress) {
   ASSERT_EQ(manager->Acquisitions().size(), 1u);
   EXPECT_EQ(manager->Acquisitions().back().first, manager);
   ASSERT_NE(manager->CurrentSlot(), nullptr);
   EXPECT_EQ(*manager->CurrentSlot(), manager->SystemPointer(POINTER_NORMAL));
-  EXPECT_EQ(manager->Display(), display);
+  EXPECT_EQ(manager->Window(), window);
+  EXPECT_EQ(manager->AllegroWindow(), window);
+  EXPECT_EQ(manager->Display(), window->display);
 }
 
 TEST_F(MousePointerTest, EverySystemPointerTypeCanBeShown) {
@@ -184,16 +192,32 @@ TEST_F(MousePointerTest, ShowingHidingAndMovingGoToTheDisplay) {
   EXPECT_TRUE(manager->SetMousePosition(10, 10));
 }
 
-TEST_F(MousePointerTest, AManagerWithoutADisplayRefusesEverything) {
-  Allegro5MousePointerManager lost(nullptr, nullptr);
-  EXPECT_TRUE(lost.Acquisitions().empty());
-  EXPECT_EQ(lost.CurrentSlot(), nullptr);
-  EXPECT_FALSE(lost.AcquireMousePointer(this, POINTER_ARROW, true));
-  EXPECT_FALSE(lost.ShowMouse());
-  EXPECT_FALSE(lost.HideMouse());
-  EXPECT_FALSE(lost.SetMousePosition(1, 1));
-  EXPECT_TRUE(lost.SetCustomPointer(POINTER_CUSTOM, false, image, 0, 0)) << "the pointer is made all the same";
-  EXPECT_FALSE(lost.AcquireMousePointer(this, POINTER_CUSTOM, false));
+TEST_F(MousePointerTest, AManagerWithoutAnAllegroDisplayRefusesEverything) {
+  Allegro5GraphicsContext closed("closed window", 0, 0, kWindowFlags);
+  RecordingGraphicsContext other("window of another backend");
+  struct Case {
+    const char* what;
+    KavelGraphicsContext* window;
+    Allegro5GraphicsContext* allegro_window;
+  } cases[] = {
+      {"no window", nullptr, nullptr},
+      {"an Allegro window without a display", &closed, &closed},
+      {"a window of another backend", &other, nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Allegro5MousePointerManager lost(c.window);
+    EXPECT_EQ(lost.AllegroWindow(), c.allegro_window);
+    EXPECT_EQ(lost.Display(), nullptr);
+    EXPECT_TRUE(lost.Acquisitions().empty());
+    EXPECT_EQ(lost.CurrentSlot(), nullptr);
+    EXPECT_FALSE(lost.AcquireMousePointer(this, POINTER_ARROW, true));
+    EXPECT_FALSE(lost.ShowMouse());
+    EXPECT_FALSE(lost.HideMouse());
+    EXPECT_FALSE(lost.SetMousePosition(1, 1));
+    EXPECT_TRUE(lost.SetCustomPointer(POINTER_CUSTOM, false, image, 0, 0)) << "the pointer is made all the same";
+    EXPECT_FALSE(lost.AcquireMousePointer(this, POINTER_CUSTOM, false));
+  }
 }
 
 }  // namespace

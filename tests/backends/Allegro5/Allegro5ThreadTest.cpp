@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <iostream>
 #include <stdexcept>
 #include <string>
 
 #include "A5TestUtil.hpp"
 #include "Allegro5Thread.hpp"
+#include "KavelException.hpp"
+#include "KavelLogger.hpp"
 #include "LogCapture.hpp"
 #include "StringUtils.hpp"
 
@@ -30,6 +34,10 @@ intptr_t CountRuns(KavelThread*, void* data) {
 }
 
 intptr_t Throw(KavelThread*, void*) { throw std::runtime_error("worker gave up"); }
+
+intptr_t ThrowKavelException(KavelThread*, void*) { throw KavelException("framework worker gave up"); }
+
+intptr_t ThrowInt(KavelThread*, void*) { throw 7; }
 
 class Allegro5ThreadTest : public ::testing::Test {
  protected:
@@ -154,15 +162,43 @@ TEST_F(Allegro5ThreadTest, DestroyCollectsEveryState) {
   }
 }
 
-TEST_F(Allegro5ThreadTest, AProcessThatThrowsStillReportsItsEnd) {
-  LogCapture log;
-  Allegro5Thread thread("thrower");
-  thread.Create(&Throw, nullptr);
-  thread.Start();
-  Within(10, "FinishThread of a process that threw", [&] { EXPECT_EQ(thread.FinishThread(), -1); });
-  EXPECT_TRUE(log.Contains("KAVEL ERROR"));
-  EXPECT_TRUE(log.Contains("worker gave up"));
-  EXPECT_TRUE(thread.Complete());
+// What escapes a worker's process cannot be caught by anyone, and the owner would
+// wait for a result that never comes: the program ends through the crash hook with
+// the exception's text in the log, as the main thread's uncaught exceptions do.
+TEST(Allegro5ThreadDeathTest, AnExceptionEscapingAProcessEndsTheProgramThroughTheCrashHook) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  struct Case {
+    const char* what;
+    KavelThreadProcess process;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"a standard exception", &Throw, "KAVEL CRITICAL : A5ThreadWrapperProcess : process .* ended with an "
+                                       "exception: worker gave up"},
+      {"a framework exception", &ThrowKavelException,
+       "KAVEL ERROR    : framework worker gave up.*KAVEL CRITICAL : A5ThreadWrapperProcess : process .* ended with "
+       "an exception: framework worker gave up"},
+      {"something that is no exception", &ThrowInt,
+       "KAVEL CRITICAL : A5ThreadWrapperProcess : process .* ended with an exception\\."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          StartAllegro();
+          InstallCrashHooks();
+          TurnLogOn();
+          KavelLogger::Instance().AddOutput(std::cerr);
+          Allegro5Thread thread("thrower");
+          thread.Create(c.process, nullptr);
+          thread.Start();
+          Watchdog watchdog(10, "the end of a process that threw");
+          thread.FinishThread();
+          // Reached only when the worker's failure was swallowed.
+          std::exit(0);
+        },
+        ::testing::ExitedWithCode(EXIT_FAILURE), c.logged);
+  }
 }
 
 }  // namespace
