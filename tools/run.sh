@@ -8,7 +8,7 @@ root=$(pwd)
 
 no_display() {
   echo "run.sh: the game needs a display: $1" >&2
-  echo "run.sh: on a machine without one, start a virtual one first: Xvfb :1 & DISPLAY=:1 bash tools/run.sh" >&2
+  echo "run.sh: run it from a graphical session, or set DISPLAY to an X server's display" >&2
   exit 1
 }
 
