@@ -1,21 +1,15 @@
 #include "Game.hpp"
 
-#include <allegro5/allegro.h>
-
 #include <cstdio>
 #include <utility>
 
-#include "Allegro5GraphicsContext.hpp"
 #include "City.hpp"
 #include "EnemyAI.hpp"
 #include "GameGlobals.hpp"
-#include "GameLoop.hpp"
 #include "GameRandom.hpp"
 #include "InputPolls.hpp"
-#include "KavelEventHandler.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
-#include "KavelSystem.hpp"
 #include "LineReading.hpp"
 #include "PlayerAI.hpp"
 #include "StringUtils.hpp"
@@ -130,20 +124,6 @@ void Game::LoadCities(std::string path, int width, int height) {
     }
   }
   if (count == 0) throw KavelException("No cities detected!\n");
-}
-
-void Game::Run() {
-  Allegro5GraphicsContext* window = dynamic_cast<Allegro5GraphicsContext*>(game_window);
-  if (window && window->display) al_show_mouse_cursor(window->display);
-  // Throws when the backend cannot make one, rather than waiting on nothing forever.
-  KavelEventHandler* queue = game_system->GetSystemQueue();
-  GameLoop loop(this);
-  while (state != GAME_QUIT) {
-    loop.DrawFrame();
-    loop.StartPass();
-    loop.HandleEvent(game_system->WaitForSystemEventAndUpdateState());
-    while (queue->HasEvent(nullptr)) loop.HandleEvent(game_system->WaitForSystemEventAndUpdateState());
-  }
 }
 
 void Game::Update(double dt) {

@@ -32,7 +32,9 @@ class Game {
   void ClearCities();
   void LoadCities(std::string path, int width, int height);
 
-  // Returns once the state is GAME_QUIT.
+  // The main loop, built on GameLoop and defined with it: the loop drives the game
+  // through the operations below and the game knows nothing of the loop. Returns
+  // once the state is GAME_QUIT.
   void Run();
   void Update(double dt);
   int CheckInputs();

@@ -1,7 +1,12 @@
 #include "GameLoop.hpp"
 
+#include <allegro5/allegro.h>
+
+#include "Allegro5GraphicsContext.hpp"
 #include "Game.hpp"
 #include "GameGlobals.hpp"
+#include "KavelEventHandler.hpp"
+#include "KavelSystem.hpp"
 #include "KavelTimer.hpp"
 #include "ProgramTime.hpp"
 
@@ -85,4 +90,18 @@ void GameLoop::RunChecks(const KavelEvent& event) {
   }
   game->state = game->HandleEvent(event);
   paused = false;
+}
+
+void Game::Run() {
+  Allegro5GraphicsContext* window = dynamic_cast<Allegro5GraphicsContext*>(game_window);
+  if (window && window->display) al_show_mouse_cursor(window->display);
+  // Throws when the backend cannot make one, rather than waiting on nothing forever.
+  KavelEventHandler* queue = game_system->GetSystemQueue();
+  GameLoop loop(this);
+  while (state != GAME_QUIT) {
+    loop.DrawFrame();
+    loop.StartPass();
+    loop.HandleEvent(game_system->WaitForSystemEventAndUpdateState());
+    while (queue->HasEvent(nullptr)) loop.HandleEvent(game_system->WaitForSystemEventAndUpdateState());
+  }
 }

@@ -8,7 +8,9 @@ class Game;
 // What the main loop keeps for a whole run: the pause between a window's switch-out
 // and switch-in, its own copy of the figures switch, the measurements behind the
 // two figures, and the timer events of the current pass. A pass is DrawFrame, then
-// StartPass, then HandleEvent for everything the system queue holds.
+// StartPass, then HandleEvent for everything the system queue holds. It drives the
+// game only through what the game offers (Display, Update, CheckInputs, HandleEvent
+// and the state and figures it keeps), so the game can be run and tested without it.
 class GameLoop {
  public:
   // Seconds from any fixed origin; only differences are used.

@@ -1,16 +1,34 @@
 #!/usr/bin/env bash
-# Builds the plain configuration and runs the game from the repository root, where it
-# finds Data/ and its font "Verdana.ttf". Installs whatever is missing first.
+# Builds the game program and runs it from the repository root, where it finds Data/
+# and its font "Verdana.ttf". Installs whatever is missing first.
 #   tools/run.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 
+no_display() {
+  echo "run.sh: the game needs a display: $1" >&2
+  echo "run.sh: run it from a graphical session, or set DISPLAY to an X server's display" >&2
+  exit 1
+}
+
+# Before anything slow: without a display the game cannot open its window.
+if [ -z "${DISPLAY:-}" ]; then
+  no_display "DISPLAY is not set"
+fi
+
 bash tools/install-deps.sh
 
+# xdotool is among the dependencies; asking it for the screen's size connects to it.
+if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  no_display "no X server answers on DISPLAY=$DISPLAY"
+fi
+
+# Only the program: the tests, benchmarks and tools are not needed to play, and the
+# run-time files in Data/ are committed.
 build="$root/build/plain"
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j "$(nproc)"
+cmake --build "$build" -j "$(nproc)" --target torvane
 
 game="$build/torvane"
 if [ ! -x "$game" ]; then
@@ -26,11 +44,6 @@ if [ ! -f "$root/Verdana.ttf" ]; then
     exit 1
   fi
   cp "$font" "$root/Verdana.ttf"
-fi
-
-if [ -z "${DISPLAY:-}" ]; then
-  echo "run.sh: the game needs a display: DISPLAY is not set" >&2
-  exit 1
 fi
 
 exec "$game"

@@ -28,6 +28,8 @@
 // Last: Xlib's macros would clash with the names above.
 #include <X11/Xlib.h>
 
+#include "X11CloseRequest.hpp"
+
 namespace {
 
 PrivateXServer private_x_server;
@@ -54,20 +56,10 @@ std::string Xdotool(const char* format, KavelGraphicsContext* window) {
   return std::string("xdotool ") + args;
 }
 
-// A window manager's close request: the WM_DELETE_WINDOW message of the
-// WM_PROTOCOLS a client takes part in.
 void RequestClose(unsigned long window) {
   Display* x = XOpenDisplay(nullptr);
   ASSERT_NE(x, nullptr);
-  XEvent event = {};
-  event.xclient.type = ClientMessage;
-  event.xclient.window = window;
-  event.xclient.message_type = XInternAtom(x, "WM_PROTOCOLS", False);
-  event.xclient.format = 32;
-  event.xclient.data.l[0] = static_cast<long>(XInternAtom(x, "WM_DELETE_WINDOW", False));
-  event.xclient.data.l[1] = CurrentTime;
-  XSendEvent(x, window, False, NoEventMask, &event);
-  XFlush(x);
+  RequestClose(x, window);
   XCloseDisplay(x);
 }
 

@@ -1,0 +1,113 @@
+// The real program played through its window: keys and mouse by xdotool, what the
+// game does seen on the screen and in its log.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "TorvaneProgram.hpp"
+
+namespace torvane_test {
+namespace {
+
+int LowestMissileHead(const Screen& s) {
+  const std::vector<int> rows = s.MissileHeadRows(s.Height() / 3);
+  return rows.empty() ? -1 : *std::max_element(rows.begin(), rows.end());
+}
+
+// The default easy game: the enemy's first missile falls into view, the player fires
+// both weapons, Escape leads back to the menu and from there out of the program.
+TEST_F(TorvaneProgramTest, KeyOneStartsAGameThatMovesAndEscapeLeavesItThenTheProgram) {
+  TorvaneRun run;
+  ASSERT_TRUE(run.Prepare(true));
+  ASSERT_NO_FATAL_FAILURE(Launch(run));
+  // The aim lines stay low, out of the way of the falling missile.
+  ASSERT_TRUE(Mouse(512, 740));
+  ASSERT_TRUE(Key("1"));
+  ASSERT_TRUE(run.WaitForLog("Player::Setup - spread is 1", 20)) << "key 1 did not start Chicago";
+
+  // The enemy fires at once from above the window; only the game's steps bring the
+  // missile into view and then further down.
+  int first = -1;
+  ASSERT_TRUE(WaitForScreen([&](const Screen& s) { return (first = LowestMissileHead(s)) >= 0; }, 60))
+      << "no enemy missile came into view";
+  int second = -1;
+  EXPECT_TRUE(WaitForScreen([&](const Screen& s) { return (second = LowestMissileHead(s)) >= first + 5; }, 30))
+      << "the missile stayed at row " << first << " (last seen at " << second << ")";
+
+  for (const char* at : {"300 300", "520 250", "700 330"}) {
+    ASSERT_TRUE(Shell(std::string("xdotool mousemove --window ") + Id() + " " + at + " click 1"));
+    Sleep(0.2);
+  }
+  ASSERT_TRUE(Mouse(600, 330, "mousedown 3"));
+  Sleep(0.6);
+  ASSERT_TRUE(screen.Grab(x, window));
+  ASSERT_TRUE(Mouse(600, 330, "mouseup 3"));
+  KeepScreenshot("play");
+
+  ASSERT_TRUE(Key("Escape"));
+  EXPECT_TRUE(WaitForScreen(MenuShown, 30)) << "Escape in play did not return to the menu";
+  ASSERT_TRUE(Key("Escape"));
+  EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+  const std::string log = run.Log();
+  EXPECT_EQ(log.rfind("Torvane log:\n", 0), 0u);
+  EXPECT_TRUE(InOrder(log, {"KAVEL INFO     : Game successfully created.\n", "KAVEL INFO     : Game closed.\n"}))
+      << log;
+  EXPECT_EQ(log.find("Failed to load Verdana.ttf!"), std::string::npos);
+  EXPECT_EQ(log.find("Game encountered an exception"), std::string::npos);
+}
+
+// One fast enemy missile whose explosion is too small to harm the city: the game is
+// won as soon as it is gone, and Escape on the won screen ends the program (the key
+// first leads to the menu, which then takes it).
+TEST_F(TorvaneProgramTest, AShortGameIsWonAndEscapeOnTheWonScreenQuits) {
+  TorvaneRun run;
+  ASSERT_TRUE(run.Prepare(true));
+  ASSERT_TRUE(run.WriteConfig(
+      "[AI]\n"
+      "enemy_num_missiles_easy = 1\n"
+      "enemy_missile_speed_easy = 1000\n"
+      "enemy_missile_exp_radius_easy = 2\n"
+      "enemy_missile_exp_duration_easy = 0.1\n"));
+  ASSERT_NO_FATAL_FAILURE(Launch(run));
+  ASSERT_TRUE(Key("1"));
+  // Aims the laser for the picture; the game may already be over.
+  ASSERT_TRUE(Mouse(560, 330));
+  ASSERT_TRUE(WaitForScreen(WonBannerShown, 60)) << "no won banner";
+  EXPECT_FALSE(LostBannerShown(screen));
+  KeepScreenshot("won");
+
+  ASSERT_TRUE(Key("Escape"));
+  EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+  EXPECT_TRUE(InOrder(run.Log(), {"Player::Setup - spread is 1", "KAVEL INFO     : Game closed.\n"})) << run.Log();
+  EXPECT_EQ(run.Log().find("Game encountered an exception"), std::string::npos);
+}
+
+// Explosions that reach the city and a win fraction of 1, so that the first pixel
+// lost loses: the lost banner comes up, and key 1 there starts the next game at once.
+TEST_F(TorvaneProgramTest, AShortGameIsLostAndKeyOneThereStartsTheNextGame) {
+  TorvaneRun run;
+  ASSERT_TRUE(run.Prepare(true));
+  ASSERT_TRUE(run.WriteConfig(
+      "[AI]\n"
+      "enemy_num_missiles_easy = 5\n"
+      "enemy_time_between_launch_easy = 0.2\n"
+      "enemy_missile_speed_easy = 1000\n"
+      "enemy_missile_exp_radius_easy = 300\n"
+      "enemy_missile_exp_duration_easy = 0.3\n"
+      "player_percent_city_left_easy = 1\n"));
+  ASSERT_NO_FATAL_FAILURE(Launch(run));
+  ASSERT_TRUE(Key("1"));
+  ASSERT_TRUE(WaitForScreen(LostBannerShown, 60)) << "no lost banner";
+  EXPECT_FALSE(WonBannerShown(screen));
+  screen.Save("lost.png");
+
+  ASSERT_TRUE(Key("1"));
+  EXPECT_TRUE(run.WaitForLog("Player::Setup - spread is 1", 20, 2)) << "key 1 on the lost screen started no game";
+  RequestClose(x, window);
+  EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+  EXPECT_NE(run.Log().find("KAVEL INFO     : Game closed.\n"), std::string::npos) << run.Log();
+  EXPECT_EQ(run.Log().find("Game encountered an exception"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace torvane_test
