@@ -1,6 +1,8 @@
 #include "ConfigFile.hpp"
 
 #include <cstdio>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "FileSystem.hpp"
@@ -73,10 +75,37 @@ bool ConfigFile::SaveToFile(const char* path) {
 
 void ConfigFile::Absorb(const ConfigFile& other) {
   if (&other == this) return;
-  for (const auto& [name, section] : other.sectionmap) {
-    for (const std::string& key : section.GetKeys()) {
-      // Looked up anew each time: a section of other without key lines creates nothing.
-      (*this)[name][key] = section.GetValue(key);
+  for (const auto& [name, from] : other.sectionmap) {
+    // Each key's first key line, whose value GetValue would give. The views point
+    // into the lines' keys, which the merge does not change.
+    std::unordered_map<std::string_view, const std::string*> first_values;
+    first_values.reserve(static_cast<size_t>(from.NumLines()));
+    for (const auto& line : from) {
+      if (!line->comment && !line->blank) first_values.emplace(line->key, &line->value);
+    }
+    // A section of other without key lines creates nothing.
+    if (first_values.empty()) continue;
+
+    ConfigSection& into = (*this)[name];
+    // The line each key is assigned to, as FindLine finds it: the first line that
+    // is not a comment, a blank line answering the empty key. Looking the keys up
+    // here rather than scanning the section for each one keeps a merge linear in
+    // the size of both files.
+    std::unordered_map<std::string_view, ConfigLine*> targets;
+    targets.reserve(static_cast<size_t>(into.NumLines()) + first_values.size());
+    for (const auto& line : into) {
+      if (!line->comment) targets.emplace(line->key, line.get());
+    }
+    for (const auto& line : from) {
+      if (line->comment || line->blank) continue;
+      const auto found = targets.find(line->key);
+      ConfigLine* target = found != targets.end() ? found->second : nullptr;
+      if (!target) {
+        target = into.AppendKeyLine(line->key);
+        targets.emplace(target->key, target);
+      }
+      // Assigned for every occurrence, as through operator[]: only the value changes.
+      target->value = *first_values.find(line->key)->second;
     }
   }
 }

@@ -51,6 +51,10 @@ const std::string& ConfigSection::GetValue(const std::string& key) const {
 
 ConfigLine* ConfigSection::GetOrCreateLine(const std::string& key) {
   if (ConfigLine* found = FindLine(key)) return found;
+  return AppendKeyLine(key);
+}
+
+ConfigLine* ConfigSection::AppendKeyLine(const std::string& key) {
   auto line = std::make_unique<ConfigLine>();
   line->SetKey(key);
   lines.push_back(std::move(line));

@@ -33,6 +33,8 @@ class ConfigSection {
   const std::string& GetValue(const std::string& key) const;
   // FindLine's line, or a new "key = " line at the end of the section.
   ConfigLine* GetOrCreateLine(const std::string& key);
+  // A new "key = " line at the end of the section, whether or not the key has one.
+  ConfigLine* AppendKeyLine(const std::string& key);
   std::string& operator[](const std::string& key);
   void SetValue(const std::string& key, const std::string& value);
   void AssignValue(const std::string& key, const std::string& value);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <sys/stat.h>
 #include <vector>
@@ -143,12 +144,110 @@ TEST_F(ConfigFileTest, AbsorbingTheEmptyKeyLandsOnABlankLineWhenThatComesFirst) 
   EXPECT_EQ(with_blank.text, "[GLOBAL]\n\na = 1\n\n\n") << "stored on the blank line, which is written as it was";
   EXPECT_EQ(with_blank["GLOBAL"].FindLine("")->value, "x");
 
-  ConfigFile without_blank = Loaded("a = 1\n");
+  // A comment's key is empty too, but a comment never takes a value.
+  ConfigFile without_blank = Loaded("# note\na = 1\n");
   without_blank.Absorb(empty_key);
   without_blank.Absorb(Loaded("no equals\n"));
   without_blank.BuildText();
-  EXPECT_EQ(without_blank.text, "[GLOBAL]\na = 1\n = \n\n\n")
+  EXPECT_EQ(without_blank.text, "[GLOBAL]\n# note\na = 1\n = \n\n\n")
       << "the second absorb finds the line the first made and gives it the empty value";
+}
+
+namespace {
+
+// The merge as its rule reads, key by key through the index operators, each of
+// which looks through the whole section: the oracle for the indexed merge.
+void ReferenceAbsorb(ConfigFile& into, const ConfigFile& from) {
+  for (const auto& [name, section] : from.sectionmap) {
+    for (const std::string& key : section.GetKeys()) into[name][key] = section.GetValue(key);
+  }
+}
+
+// The text of a file of `lines` lines drawn from every kind that the merge treats
+// apart: headers of sections that both sides or only one side have, keys from a
+// pool of `keys` names (so keys repeat, within a section and across both files),
+// keys with white space that stays, comments that read like key lines, blank
+// lines, key lines with an empty key, with and without "=".
+std::string RandomConfigText(std::mt19937& rng, int lines, int keys, int first_section, int sections) {
+  std::uniform_int_distribution<int> kind(0, 99), key(0, keys - 1), section(first_section, first_section + sections - 1);
+  std::string text;
+  for (int i = 0; i < lines; ++i) {
+    const int k = kind(rng);
+    const std::string name = "k" + std::to_string(key(rng));
+    const std::string value = "v" + std::to_string(i);
+    if (k < 4) {
+      text += "[S" + std::to_string(section(rng)) + "]";
+    } else if (k < 60) {
+      text += name + " = " + value;
+    } else if (k < 70) {
+      text += name + "=" + value;
+    } else if (k < 74) {
+      text += "  " + name + " = " + value;
+    } else if (k < 82) {
+      text += "# " + name + " = " + value;
+    } else if (k < 92) {
+      // blank
+    } else if (k < 96) {
+      text += "= " + value;
+    } else {
+      text += "junk " + value;
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+}  // namespace
+
+TEST_F(ConfigFileTest, AbsorbWritesWhatTheKeyByKeyMergeWritesForLargeMixedFiles) {
+  // Few keys make many repeats and hits; many keys make mostly new lines. The
+  // sections overlap in part, and only the source has S7 and S8.
+  const struct {
+    int lines, keys;
+  } cases[] = {{2000, 30}, {2000, 300}, {3000, 4000}};
+  std::mt19937 rng(20240611);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.lines << " lines over " << c.keys << " keys");
+    const std::string into_text = RandomConfigText(rng, c.lines, c.keys, 0, 6);
+    const std::string from_text = RandomConfigText(rng, c.lines, c.keys, 3, 6);
+    ConfigFile merged = Loaded(into_text);
+    ConfigFile expected = Loaded(into_text);
+    const ConfigFile from = Loaded(from_text);
+    merged.Absorb(from);
+    ReferenceAbsorb(expected, from);
+    merged.BuildText();
+    expected.BuildText();
+    EXPECT_EQ(merged.text, expected.text);
+    // Merging again finds every key in place: nothing is added the second time.
+    merged.Absorb(from);
+    merged.BuildText();
+    EXPECT_EQ(merged.text, expected.text);
+  }
+}
+
+TEST_F(ConfigFileTest, AbsorbOfAHundredThousandKeysKeepsPlacesAndAppendsInOrder) {
+  // The target holds k0 to k99999 (with a comment that reads like the last key
+  // line first); the source holds k50000 to k149999, every key twice. The known
+  // result: the first half as it was, the second half with the source's first
+  // values in their places, then the new keys in the source's order.
+  const int n = 100000;
+  std::string into_text = "[S]\n# k99999 = commented\n";
+  std::string from_text = "[S]\n";
+  for (int i = 0; i < n; ++i) into_text += "k" + std::to_string(i) + " = old" + std::to_string(i) + "\n";
+  for (int i = n / 2; i < n / 2 + n; ++i) {
+    from_text += "k" + std::to_string(i) + "=new" + std::to_string(i) + "\n";
+    from_text += "k" + std::to_string(i) + "=again" + std::to_string(i) + "\n";
+  }
+  std::string expected = "[GLOBAL]\n\n[S]\n# k99999 = commented\n";
+  for (int i = 0; i < n / 2 + n; ++i) {
+    expected += "k" + std::to_string(i) + " = " + (i < n / 2 ? "old" : "new") + std::to_string(i) + "\n";
+  }
+  expected += "\n\n";
+
+  ConfigFile config = Loaded(into_text);
+  config.Absorb(Loaded(from_text));
+  config.BuildText();
+  EXPECT_TRUE(config.text == expected) << "the merged text differs from the known result";
 }
 
 TEST_F(ConfigFileTest, AMissingSectionThroughTheConstIndexThrowsAndTheOtherIndexCreatesIt) {

@@ -4,6 +4,7 @@
 
 #include "FakeEventHandler.hpp"
 #include "FakeTimer.hpp"
+#include "Input.hpp"
 #include "InputChecks.hpp"
 #include "InputState.hpp"
 #include "InputTestSupport.hpp"
@@ -165,6 +166,26 @@ TEST_F(InputStateTest, MouseDoubleClickOutlivesThePressByOneEvent) {
   Ticks(1);
   EXPECT_FALSE(ms_dblclick(MOUSE_LMB));
   EXPECT_TRUE(ms_held(MOUSE_LMB));
+}
+
+TEST_F(InputStateTest, ReleasingADoubleClickEndsItAtOnceAndTheButtonIsNotHeldAfterwards) {
+  // The condition the player's cannon fires on while the button is held.
+  const Input lmb_held(INPUT_MS, HELD, MOUSE_LMB);
+  SettleClock();
+  Feed(MouseButtonEvent(true, MOUSE_LMB));
+  Feed(MouseButtonEvent(false, MOUSE_LMB));
+  Ticks(1);
+  Feed(MouseButtonEvent(true, MOUSE_LMB));
+  ASSERT_TRUE(ms_dblclick(MOUSE_LMB));
+  Feed(MouseButtonEvent(false, MOUSE_LMB));
+  EXPECT_TRUE(ms_release(MOUSE_LMB));
+  EXPECT_FALSE(ms_dblclick(MOUSE_LMB));
+  for (int event = 0; event < 3; ++event) {
+    Ticks(1);
+    EXPECT_FALSE(ms_held(MOUSE_LMB)) << "event " << event << " after the release";
+    EXPECT_FALSE(lmb_held()) << "event " << event << " after the release";
+    EXPECT_TRUE(ms_open(MOUSE_LMB));
+  }
 }
 
 TEST_F(InputStateTest, ModifierPseudoKeys) {

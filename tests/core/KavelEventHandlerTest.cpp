@@ -329,3 +329,59 @@ TEST_F(KavelEventHandlerTest, BlocksGivenBackByADrainedQueueCarryTheNextEventsIn
     EXPECT_EQ(got, expected);
   }
 }
+
+TEST_F(KavelEventHandlerTest, AnArrivalIsQueuedThenSignalledThenPassedOnWithTheLockReleased) {
+  // How the queue looks from outside at the moment of each step.
+  const auto state = [&] {
+    if (handler.Mutex()->LockCount() != 0) return std::string("locked");
+    return std::string(handler.HasEvent(nullptr) ? "queued" : "empty");
+  };
+  std::vector<std::string> journal;
+  handler.FakeCondition()->on_signal = [&] { journal.push_back("signal, " + state()); };
+  RecordingListener after;
+  after.on_event = [&](const KavelEvent&, KavelThread*) { journal.push_back("passed on, " + state()); };
+  after.ListenTo(&handler);
+
+  handler.RespondToEvent(Make(KAVEL_EVENT_TIMER, nullptr, 1), nullptr);
+  handler.FakeCondition()->on_signal = nullptr;
+  EXPECT_EQ(journal, (std::vector<std::string>{"signal, queued", "passed on, queued"}));
+}
+
+TEST_F(KavelEventHandlerTest, InsertEventFrontNeitherSignalsNorPassesTheEventOn) {
+  RecordingListener after;
+  after.ListenTo(&handler);
+  FakeConditionVar* condition = handler.FakeCondition();
+  const int signals = condition->SignalCount();
+  handler.InsertEventFront(Make(KAVEL_EVENT_TIMER, nullptr, 1), nullptr);
+  EXPECT_EQ(condition->SignalCount(), signals);
+  EXPECT_EQ(after.Count(), 0u);
+  handler.Clear(nullptr);
+
+  // Nor does it wake a consumer asleep on the empty queue: the next arrival does,
+  // and the consumer then takes the inserted event first.
+  KavelEvent woken_with;
+  std::thread consumer([&] { woken_with = handler.WaitForEvent(nullptr); });
+  ASSERT_TRUE(Eventually([&] { return condition->Waiters() == 1; }));
+  handler.InsertEventFront(Make(KAVEL_EVENT_TIMER, nullptr, 2), nullptr);
+  EXPECT_EQ(condition->SignalCount(), signals) << "a sleeping consumer was signalled";
+  handler.RespondToEvent(Make(KAVEL_EVENT_TIMER, nullptr, 3), nullptr);
+  consumer.join();
+  EXPECT_EQ(woken_with.timer.count, 2);
+  EXPECT_EQ(DrainTags(handler), std::vector<int64_t>{3});
+  ASSERT_EQ(after.Count(), 1u);
+  EXPECT_EQ(after.Events()[0].event.timer.count, 3) << "only the arrival is passed on";
+}
+
+TEST(KavelEventHandlerLinksTest, StopBroadcastingLetsTheListenersGoLastFirst) {
+  std::vector<std::string> order;
+  OrderListener first(&order, "first"), second(&order, "second"), third(&order, "third");
+  FakeEventHandler handler("broadcaster");
+  ASSERT_TRUE(handler.Create());
+  first.ListenTo(&handler);
+  second.ListenTo(&handler);
+  third.ListenTo(&handler);
+  handler.StopBroadcasting();
+  EXPECT_EQ(order, (std::vector<std::string>{"third", "second", "first"}));
+  EXPECT_EQ(handler.ListenerCount(), 0u);
+  EXPECT_EQ(first.SourceCount() + second.SourceCount() + third.SourceCount(), 0u);
+}

@@ -16,20 +16,6 @@ KavelEvent OfType(KAVEL_EVENT_TYPE type) {
   event.type = type;
   return event;
 }
-
-// Records the order in which sources cut their links to it.
-class OrderListener : public RecordingListener {
- public:
-  OrderListener(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
-  void StopListeningTo(KavelEventSource* source) override {
-    if (ListensTo(source)) log->push_back(name);
-    RecordingListener::StopListeningTo(source);
-  }
-
- private:
-  std::vector<std::string>* log;
-  std::string name;
-};
 }  // namespace
 
 TEST(KavelEventSourceTest, LinksAreMadeOnceAndCutFromBothSides) {

@@ -162,6 +162,20 @@ TEST_F(GraphicsContextTest, FreeImageAndFreeFontTouchOnlyWhatTheContextMade) {
   EXPECT_EQ(context.Images().Size(), images - 1);
 }
 
+TEST_F(GraphicsContextTest, FreeingTheDefaultFontLeavesNoDefaultFontAndFreeingAnotherLeavesIt) {
+  KavelFont* other = context.LoadFont("other.ttf", 12, 0, 2);
+  KavelFont* default_font = context.DefaultFont();
+  ASSERT_NE(default_font, nullptr);
+  ASSERT_TRUE(context.Fonts().Contains(default_font));
+  context.FreeFont(other);
+  EXPECT_EQ(context.DefaultFont(), default_font);
+
+  const int eid = default_font->Eid();
+  context.FreeFont(default_font);
+  EXPECT_FALSE(KavelObjectAlive(eid));
+  EXPECT_EQ(context.DefaultFont(), nullptr) << "the context still names a deleted font";
+}
+
 TEST(GraphicsContextOwnershipTest, FactoriesAlwaysReturnRegisteredObjects) {
   RecordingGraphicsContext context;
   ASSERT_TRUE(context.Create(100, 100, 0));

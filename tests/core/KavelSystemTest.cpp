@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
+#include <cstdlib>
+#include <exception>
 #include <functional>
 #include <set>
 #include <string>
@@ -227,6 +230,43 @@ TEST(KavelSystemInitializeTest, AFailedBaseStepCallsNoFurtherHookAndMakesNothing
   EXPECT_EQ(system.Initialize(2047), 2047);
 }
 
+namespace {
+
+// Notes which failure hooks are in place at the moment the platform starts.
+class HookWatchingSystem : public TestSystem {
+ public:
+  bool terminate_hooked = false;
+  bool abort_hooked = false;
+
+ protected:
+  bool PrivateInitializeSystem() override {
+    terminate_hooked = std::get_terminate() == &CrashProcess;
+    struct sigaction current {};
+    abort_hooked = sigaction(SIGABRT, nullptr, &current) == 0 && current.sa_handler == &AbortSignalHandler;
+    return TestSystem::PrivateInitializeSystem();
+  }
+};
+
+[[noreturn]] void PlainTerminate() { std::abort(); }
+
+}  // namespace
+
+TEST(KavelSystemInitializeTest, TheFailureHooksAreInPlaceBeforeThePlatformStarts) {
+  // A crash while the platform starts must already end through the crash hook.
+  for (bool platform_starts : {true, false}) {
+    SCOPED_TRACE(platform_starts ? "platform starts" : "platform fails");
+    const std::terminate_handler saved_terminate = std::set_terminate(&PlainTerminate);
+    void (*const saved_abort)(int) = std::signal(SIGABRT, SIG_DFL);
+    HookWatchingSystem system;
+    system.SetStepResult(KAVEL_SYSTEM, platform_starts);
+    EXPECT_EQ(system.InitializeSystem(), platform_starts);
+    EXPECT_TRUE(system.terminate_hooked);
+    EXPECT_TRUE(system.abort_hooked);
+    std::set_terminate(saved_terminate);
+    std::signal(SIGABRT, saved_abort);
+  }
+}
+
 TEST(KavelSystemInitializeTest, InitializeAllRunsAudioBeforeTTFFontsAndInstallsNothing) {
   TestSystem system;
   EXPECT_TRUE(system.InitializeAll());
@@ -297,6 +337,20 @@ TEST(KavelSystemFinalizeTest, MakesTheSharedObjectsOnceUnderTheDriversNamesAndWi
   EXPECT_EQ(system.GetSystemTimer(), timer);
   EXPECT_EQ(system.GetSystemClipboard(), clipboard);
   EXPECT_TRUE(log.Contains(kInfo + "Kavel : Finalized the system state."));
+}
+
+TEST(KavelSystemFinalizeTest, WithNoDeviceInstalledItMakesTheInputHandlerThenTheTimerThenTheQueue) {
+  TestSystem system;
+  ASSERT_TRUE(system.InitializeSystem());
+  system.calls.clear();
+  EXPECT_TRUE(system.FinalizeSystem());
+  EXPECT_EQ(system.calls, std::vector<std::string>({
+                              "PrivateCreateInputHandler TestSystem::input_handler",
+                              "PrivateCreateTimer TestSystem::system_timer",
+                              "PrivateCreateEventHandler TestSystem::system_queue",
+                              "PrivateCreateClipboard Nemo",
+                              "PrivateCreateWindowManager",
+                          }));
 }
 
 TEST(KavelSystemFinalizeTest, SharedObjectGettersThrowTheirTextsWhenTheBackendGivesNothing) {

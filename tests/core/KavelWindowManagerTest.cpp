@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CountingMutex.hpp"
+#include "FakeEventHandler.hpp"
 #include "KavelEventHandler.hpp"
 #include "KavelException.hpp"
 #include "KavelGraphicsContext.hpp"
@@ -137,6 +138,35 @@ TEST_F(WindowManagerTest, CloseWindowsDestroysEveryLiveWindowInEidOrderAndTakesN
   const int locks_after = manager->ManagerMutex()->Locks();
   manager->CloseWindows();
   EXPECT_EQ(manager->ManagerMutex()->Locks(), locks_after);
+}
+
+TEST_F(WindowManagerTest, NeitherTheQueueNorAWindowBeingDeletedIsReachedWithTheManagerMutexHeld) {
+  // A window's deletion waits for the backend's manager thread, which takes the
+  // manager mutex; the queue takes its own lock. So each call must find the
+  // manager mutex free.
+  CountingMutex* mutex = manager->ManagerMutex();
+  std::vector<std::string> seen;
+  const auto note = [&](const std::string& what) { seen.push_back(what + (mutex->Depth() ? ", held" : ", free")); };
+  FakeEventHandler* queue = static_cast<FakeEventHandler*>(system.SystemQueueField());
+  queue->on_link = [&](const char* call) { note(call); };
+  for (const char* name : {"first", "second", "third"}) {
+    auto* window = static_cast<RecordingGraphicsContext*>(Make(name));
+    window->on_delete = [&note, name] { note(std::string("delete ") + name); };
+  }
+  manager->DestroyWindow(manager->WindowMap().begin()->first);
+  manager->CloseWindows();
+  queue->on_link = nullptr;
+  EXPECT_EQ(seen, std::vector<std::string>({
+                      "ListenTo, free",
+                      "ListenTo, free",
+                      "ListenTo, free",
+                      "StopListeningTo, free",
+                      "delete first, free",
+                      "StopListeningTo, free",
+                      "delete second, free",
+                      "StopListeningTo, free",
+                      "delete third, free",
+                  }));
 }
 
 TEST_F(WindowManagerTest, ANullWindowIsReturnedAsNullWithNothingRegisteredOrLogged) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -175,6 +176,45 @@ TEST_F(LoggerTest, LinesOfDifferentThreadsNeverInterleave) {
   }
   const std::vector<std::string> lines = capture.Lines();
   EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected);
+}
+
+TEST_F(LoggerTest, EachMessageKeepsTheLevelOfItsOwnEntryPointWhileOtherThreadsLog) {
+  // No thread's entry point may lend its level to another thread's message: an
+  // INFO line that passes the ERROR threshold, or an ERROR line that is dropped,
+  // shows it. The threads start together and log until each has written its
+  // share and seen every other thread start, so their messages overlap.
+  KavelLogger::Instance().SetGlobalLoggingLevel(KAVEL_LOG_LEVEL_ERROR);
+  KavelLogger::Instance().RemoveOutput(std::cout);
+  constexpr int pairs = 2;
+  constexpr int messages = 50000;
+  std::atomic<int> started{0};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 2 * pairs; ++t) {
+    threads.emplace_back([&started, t] {
+      ++started;
+      while (started.load() < 2 * pairs) std::this_thread::yield();
+      for (int i = 0; i < messages; ++i) {
+        if (t % 2) {
+          KavelInfo() << "info " << i << std::endl;
+        } else {
+          KavelError() << "error " << i << std::endl;
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  KavelLogger::Instance().AddOutput(std::cout);
+
+  const std::vector<std::string> lines = capture.Lines();
+  int errors = 0;
+  int infos = 0;
+  for (const std::string& line : lines) {
+    if (line.rfind("KAVEL ERROR    : error ", 0) == 0) ++errors;
+    if (line.find("info") != std::string::npos) ++infos;
+  }
+  EXPECT_EQ(infos, 0) << "INFO lines written at the ERROR threshold";
+  EXPECT_EQ(errors, pairs * messages) << "ERROR lines lost";
+  EXPECT_EQ(lines.size(), static_cast<size_t>(pairs * messages));
 }
 
 TEST_F(LoggerTest, SendLogToFileStartsWithTheHeaderAndAnEmptyLine) {

@@ -85,7 +85,10 @@ void FakeConditionVar::Wake(bool all) {
   }
 }
 
-void FakeConditionVar::Signal() { Wake(false); }
+void FakeConditionVar::Signal() {
+  if (on_signal) on_signal();
+  Wake(false);
+}
 
 void FakeConditionVar::Broadcast() { Wake(true); }
 

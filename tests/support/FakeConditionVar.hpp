@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -35,6 +36,11 @@ class FakeConditionVar : public KavelConditionVar {
   // far: a test waits for Waiters() to reach 1 to know its consumer is asleep.
   int Waiters();
   int SignalCount();
+
+  // Runs on the signalling thread at the start of every Signal, before anyone is
+  // woken, so a test can look at the state a signal is sent in. Set it before
+  // the condition variable is shared between threads.
+  std::function<void()> on_signal;
 
  private:
   void Wake(bool all);

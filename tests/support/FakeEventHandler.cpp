@@ -32,3 +32,13 @@ void FakeEventHandler::Destroy() {
 }
 
 bool FakeEventHandler::Valid() { return mutex && cond_var && cond_var->Valid(); }
+
+void FakeEventHandler::ListenTo(KavelEventSource* source) {
+  if (on_link) on_link("ListenTo");
+  KavelEventHandler::ListenTo(source);
+}
+
+void FakeEventHandler::StopListeningTo(KavelEventSource* source) {
+  if (on_link) on_link("StopListeningTo");
+  KavelEventHandler::StopListeningTo(source);
+}

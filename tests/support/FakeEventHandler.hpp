@@ -1,6 +1,7 @@
 #ifndef KAVEL_TEST_FAKE_EVENT_HANDLER_HPP
 #define KAVEL_TEST_FAKE_EVENT_HANDLER_HPP
 
+#include <functional>
 #include <string>
 
 #include "KavelEventHandler.hpp"
@@ -22,6 +23,15 @@ class FakeEventHandler : public KavelEventHandler {
   bool Valid() override;
 
   FakeConditionVar* FakeCondition() const { return condition; }
+
+  using KavelEventHandler::ListenTo;
+  using KavelEventHandler::StopListeningTo;
+  // Run the test's action, then link or unlink as the handler does.
+  void ListenTo(KavelEventSource* source) override;
+  void StopListeningTo(KavelEventSource* source) override;
+  // Runs at the start of the two calls above with "ListenTo" or "StopListeningTo",
+  // so a test can see the state its callers are in.
+  std::function<void(const char*)> on_link;
 
  private:
   CXX11Mutex* own_mutex = nullptr;

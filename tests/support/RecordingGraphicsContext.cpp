@@ -31,7 +31,10 @@ RecordingGraphicsContext::RecordingGraphicsContext(std::string object_name)
     : KavelGraphicsContext("RecordingGraphicsContext", object_name),
       real_back_buffer(this, "RecordingGraphicsContext::backbuffer") {}
 
-RecordingGraphicsContext::~RecordingGraphicsContext() { Destroy(); }
+RecordingGraphicsContext::~RecordingGraphicsContext() {
+  if (on_delete) on_delete();
+  Destroy();
+}
 
 void RecordingGraphicsContext::Record(const std::string& name, const std::string& args) {
   calls.push_back(name + "(" + args + ")");

@@ -1,6 +1,7 @@
 #ifndef KAVEL_TEST_RECORDING_GRAPHICS_CONTEXT_HPP
 #define KAVEL_TEST_RECORDING_GRAPHICS_CONTEXT_HPP
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -119,6 +120,10 @@ class RecordingGraphicsContext : public KavelGraphicsContext {
   };
   std::vector<TextDraw> text_draws;
   int blender_depth = 0;
+
+  // Runs first thing in the destructor, so a test can see the state the window
+  // is deleted in.
+  std::function<void()> on_delete;
 
  protected:
   double ProgramClock() override;

@@ -3,6 +3,7 @@
 
 #include <functional>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "KavelEventListener.hpp"
@@ -44,6 +45,21 @@ class RecordingListener : public KavelEventListener {
  private:
   mutable std::mutex received_mutex;
   std::vector<Received> received;
+};
+
+// Records, by its name, each time a source it listens to cuts the link to it, so
+// a test can see the order in which a source lets its listeners go.
+class OrderListener : public RecordingListener {
+ public:
+  OrderListener(std::vector<std::string>* log, std::string name) : log(log), name(std::move(name)) {}
+  void StopListeningTo(KavelEventSource* source) override {
+    if (ListensTo(source)) log->push_back(name);
+    RecordingListener::StopListeningTo(source);
+  }
+
+ private:
+  std::vector<std::string>* log;
+  std::string name;
 };
 
 #endif

@@ -28,6 +28,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 // The test system with the real window manager: windows are Allegro windows, the
 // system queue is a FakeEventHandler fed on the manager thread.
@@ -106,6 +107,15 @@ class XConnection {
   void Resize(ALLEGRO_DISPLAY* display, int width, int height) {
     XResizeWindow(x, al_get_x_window_id(display), static_cast<unsigned int>(width), static_cast<unsigned int>(height));
     XSync(x, False);
+  }
+  // The colour a window shows at one of its pixels, as 0xRRGGBB, or ~0 when it
+  // cannot be read: what the X server holds, which is what a flip presented.
+  unsigned long ShownPixel(ALLEGRO_DISPLAY* display, int px, int py) {
+    XImage* image = XGetImage(x, al_get_x_window_id(display), px, py, 1, 1, AllPlanes, ZPixmap);
+    if (!image) return ~0ul;
+    const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+    XDestroyImage(image);
+    return pixel;
   }
   // What a window manager sends when the user closes the window.
   void SendDeleteWindow(ALLEGRO_DISPLAY* display) {

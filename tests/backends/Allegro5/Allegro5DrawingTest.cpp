@@ -72,24 +72,47 @@ class Allegro5DrawingTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(Allegro5DrawingTest, ShapesLandOnThePixelsTheirMappingNames) {
-  struct Case {
-    const char* name;
-    std::function<void(Allegro5GraphicsContext&)> draw;
-    std::vector<std::pair<int, int>> lit;
-    std::vector<std::pair<int, int>> unlit;
-  };
-  const Case cases[] = {
-      // (0, 0)-(9, 0) becomes (0.5, 0.5)-(9.5, 0.5): row 0 only.
-      {"int line on pixel centres",
-       [](Allegro5GraphicsContext& w) { w.DrawLine(0, 0, 9, 0, kWhite); },
-       {{1, 0}, {5, 0}, {8, 0}},
-       {{5, 1}, {11, 0}}},
-      // The outline runs from (10.5, 20.5) to (14, 23): the far corner has no half-pixel offset.
+namespace {
+
+// Whether a pixel took the white of the shapes below: read from the red channel, as
+// a window's back buffer may keep no alpha.
+bool Bright(ALLEGRO_BITMAP* bitmap, int x, int y) { return PixelAt(bitmap, x, y).r > 127; }
+
+struct ShapeCase {
+  const char* name;
+  std::function<void(Allegro5GraphicsContext&)> draw;
+  std::vector<std::pair<int, int>> lit;
+  std::vector<std::pair<int, int>> unlit;
+};
+
+// Each shape with pixels that tell its mapping from a near miss: the int forms'
+// half-pixel offset dropped, another far corner, another thickness. Allegro's own
+// rasteriser (memory bitmaps) and the OpenGL driver's (a window) disagree about
+// pixels whose centre lies exactly on a shape's top or bottom edge, or on a
+// vertex, since a window's rows run bottom up for OpenGL; the pixels here lie
+// off those, so both must agree on every one.
+std::vector<ShapeCase> ShapeCases() {
+  return {
+      // (0, 0)-(9, 0) becomes (0.5, 0.5)-(9.5, 0.5): row 0 only; (40, 0)-(40, 9)
+      // covers column 40 only.
+      {"int lines on pixel centres",
+       [](Allegro5GraphicsContext& w) {
+         w.DrawLine(0, 0, 9, 0, kWhite);
+         w.DrawLine(40, 0, 40, 9, kWhite);
+       },
+       {{1, 0}, {5, 0}, {8, 0}, {40, 5}},
+       {{5, 1}, {11, 0}, {39, 5}, {41, 5}}},
+      // The outline runs from (10.5, 20.5) to (14, 23): the far corner has no
+      // half-pixel offset, so the right side covers column 13, not 14.
       {"int rectangle outline",
        [](Allegro5GraphicsContext& w) { w.DrawRectangle(10, 20, 5, 4, 1, kWhite); },
-       {{12, 20}, {10, 21}},
-       {{12, 21}, {16, 22}, {12, 25}}},
+       {{12, 20}, {10, 21}, {13, 22}},
+       {{12, 21}, {14, 22}, {16, 22}, {12, 25}}},
+      // The float form's far corner is (15, 24): its right side covers column 14.
+      {"float rectangle outline",
+       [](Allegro5GraphicsContext& w) { w.DrawRectangle(10.0f, 20.0f, 5.0f, 4.0f, 1.0f, kWhite); },
+       {{9, 22}, {14, 22}},
+       {{10, 22}, {13, 22}, {15, 22}}},
       // Fills (10, 20) to (15, 24): the pixels 10-14 and 20-23.
       {"int filled rectangle",
        [](Allegro5GraphicsContext& w) { w.DrawFilledRectangle(10, 20, 5, 4, kWhite); },
@@ -99,10 +122,16 @@ TEST_F(Allegro5DrawingTest, ShapesLandOnThePixelsTheirMappingNames) {
        [](Allegro5GraphicsContext& w) { w.DrawFilledRectangle(10.0f, 20.0f, 5.0f, 4.0f, kWhite); },
        {{10, 20}, {14, 23}},
        {{15, 23}, {14, 24}}},
+      // Centred on (30.5, 30.5): column 25 is outside, as column 35 is.
       {"int filled circle on the pixel centre",
        [](Allegro5GraphicsContext& w) { w.DrawFilledCircle(30, 30, 5, kWhite); },
        {{30, 30}, {26, 30}, {34, 30}},
-       {{36, 30}, {24, 30}, {30, 37}}},
+       {{25, 30}, {35, 30}, {24, 30}, {30, 37}}},
+      // The ring of radius 4.5 to 5.5 around (30.5, 30.5).
+      {"int circle outline on the pixel centre",
+       [](Allegro5GraphicsContext& w) { w.DrawCircle(30, 30, 5, 1, kWhite); },
+       {{35, 30}, {25, 30}},
+       {{34, 30}, {36, 30}, {30, 30}}},
       {"int circle with a negative radius",
        [](Allegro5GraphicsContext& w) { w.DrawCircle(30, 30, -1, 3, kWhite); },
        {},
@@ -115,34 +144,72 @@ TEST_F(Allegro5DrawingTest, ShapesLandOnThePixelsTheirMappingNames) {
        [](Allegro5GraphicsContext& w) { w.DrawEllipse(30, 30, 5, -1, 1, kWhite); },
        {},
        {{35, 30}, {25, 30}}},
-      {"int filled ellipse",
+      // Centred on (30.5, 30.5): row 29 begins at column 21.
+      {"int filled ellipse on the pixel centre",
        [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30, 30, 10, 3, kWhite); },
-       {{30, 30}, {38, 30}, {30, 32}},
-       {{30, 35}, {42, 30}}},
+       {{30, 30}, {38, 30}, {30, 32}, {21, 29}},
+       {{20, 29}, {30, 35}, {42, 30}}},
+      // Two rows above the centre the ring around (30.5, 30.5) covers columns 22 to 24.
+      {"int ellipse outline on the pixel centre",
+       [](Allegro5GraphicsContext& w) { w.DrawEllipse(30, 30, 10, 3, 1, kWhite); },
+       {{23, 28}, {37, 28}},
+       {{21, 28}, {30, 30}}},
       {"float filled ellipse",
        [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30.0f, 30.0f, 3.0f, 10.0f, kWhite); },
        {{30, 30}, {30, 38}},
        {{35, 30}, {30, 42}}},
-      {"int filled triangle",
+      // Corners (0.5, 0.5), (20.5, 0.5), (0.5, 20.5): the long side is x + y = 21,
+      // so the pixels whose centres add up to 20 are inside.
+      {"int filled triangle on pixel centres",
        [](Allegro5GraphicsContext& w) { w.DrawFilledTriangle(0, 0, 20, 0, 0, 20, kWhite); },
-       {{2, 2}, {15, 1}, {1, 15}},
-       {{15, 15}, {30, 2}}},
+       {{2, 2}, {15, 1}, {1, 15}, {9, 10}, {18, 1}, {0, 19}},
+       {{10, 10}, {15, 15}, {30, 2}}},
+      // The same corners: the left side covers column 0, the long side the pixels
+      // whose centres add up to 21.
+      {"int triangle outline on pixel centres",
+       [](Allegro5GraphicsContext& w) { w.DrawTriangle(0, 0, 20, 0, 0, 20, 1, kWhite); },
+       {{5, 0}, {0, 5}, {10, 10}},
+       {{1, 5}, {9, 10}, {11, 10}}},
       {"int filled rounded rectangle",
        [](Allegro5GraphicsContext& w) { w.DrawFilledRoundedRectangle(10, 10, 20, 20, 6, 6, kWhite); },
        {{20, 20}, {20, 10}, {10, 20}},
        {{10, 10}, {29, 29}, {31, 20}}},
+      // On the integer coordinates, one pixel thick: its left side covers column 9
+      // only, and nothing lies a row and a half inside or outside its top.
+      {"int rounded rectangle outline",
+       [](Allegro5GraphicsContext& w) { w.DrawRoundedRectangle(10, 10, 20, 20, 6, 6, kWhite); },
+       {{9, 20}},
+       {{8, 20}, {10, 20}, {11, 20}, {20, 8}, {20, 11}}},
       {"float line with its thickness",
        [](Allegro5GraphicsContext& w) { w.DrawLine(0.0f, 40.0f, 30.0f, 40.0f, 6.0f, kWhite); },
        {{10, 38}, {10, 41}},
        {{10, 35}, {10, 44}}},
   };
-  for (const Case& c : cases) {
+}
+
+void ExpectShapes(Allegro5GraphicsContext& window, ALLEGRO_BITMAP* target) {
+  for (const ShapeCase& c : ShapeCases()) {
     SCOPED_TRACE(c.name);
     window.Clear(kClear);
     c.draw(window);
-    for (auto p : c.lit) EXPECT_TRUE(Lit(bitmap, p.first, p.second)) << "(" << p.first << ", " << p.second << ")";
-    for (auto p : c.unlit) EXPECT_FALSE(Lit(bitmap, p.first, p.second)) << "(" << p.first << ", " << p.second << ")";
+    for (auto p : c.lit) EXPECT_TRUE(Bright(target, p.first, p.second)) << "(" << p.first << ", " << p.second << ")";
+    for (auto p : c.unlit) {
+      EXPECT_FALSE(Bright(target, p.first, p.second)) << "(" << p.first << ", " << p.second << ")";
+    }
   }
+}
+
+}  // namespace
+
+TEST_F(Allegro5DrawingTest, ShapesLandOnThePixelsTheirMappingNames) { ExpectShapes(window, bitmap); }
+
+TEST(Allegro5BackBufferDrawingTest, ShapesLandOnThePixelsTheirMappingNamesInAWindow) {
+  StartAllegroWindows();
+  Watchdog watchdog(60, "drawing shapes into a window's back buffer");
+  Allegro5GraphicsContext window("shapes", 64, 64, kWindowFlags);
+  ASSERT_TRUE(window.Valid());
+  ASSERT_EQ(window.GetDrawingTarget(), window.GetBackBuffer());
+  ExpectShapes(window, al_get_backbuffer(window.display));
 }
 
 TEST_F(Allegro5DrawingTest, PutPixelReplacesWhileDrawPixelBlends) {
