@@ -1,5 +1,6 @@
 #include "MissileLauncher.hpp"
 
+#include <climits>
 #include <cmath>
 
 #include "GameGlobals.hpp"
@@ -23,7 +24,9 @@ void MissileLauncher::Update(double dt) {
   kept.reserve(missiles.size());
   for (Missile* m : missiles) {
     m->Update(dt);
-    if (static_cast<int>(m->y) >= screen_height) m->state = MISSILE_DEAD;
+    // A missile whose height is not a number can never land: it leaves play as one at
+    // the bottom does, or its side could never run out.
+    if (TruncateToInt(m->y, INT_MAX) >= screen_height) m->state = MISSILE_DEAD;
     if (m->state == MISSILE_DEAD) {
       delete m;
     } else {
