@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "GameGlobals.hpp"
@@ -95,6 +96,25 @@ TEST_F(MissileLauncherTest, MissileReachingTheBottomOfTheWindowIsRemovedWithoutE
   EXPECT_EQ(launcher.NumMissiles(), 0);
   EXPECT_EQ(steps, 68);
   EXPECT_LT(last_y, 768.0);
+}
+
+// A speed that is not a number or infinite sends a missile nowhere or out of reach:
+// it leaves play in its first step, or its side could never run out.
+TEST_F(MissileLauncherTest, AMissileThatCanNeverLandLeavesPlayAtOnce) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const struct {
+    const char* what;
+    double speed, target_x;
+  } cases[] = {{"speed not a number", std::nan(""), 300.0},
+               {"infinite speed straight down", inf, 300.0},
+               {"infinite speed aslant", inf, 900.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MissileLauncher launcher(CreateCounted, 300.0, -100.0, 1.0);
+    launcher.Fire(c.target_x, 768.5, c.speed, 1.0, 20.0);
+    launcher.Update(kStep);
+    EXPECT_EQ(launcher.NumMissiles(), 0);
+  }
 }
 
 TEST_F(MissileLauncherTest, AnExplosionBelowTheBottomEndsAtOnce) {
