@@ -45,8 +45,7 @@ City::City(std::string city_name, std::string path, int width, int height)
     throw KavelException(StringPrintF("Failed to load city (%s).\n", path.c_str()));
   }
   ConvertMaskToAlpha(&original, 255, 0, 255, 255);
-  // The width sets the scale: without one the scale is infinite and the scaled size
-  // not a number.
+  // Scaled by the window width over none, it would have a size that is not a number.
   if (original.Width() <= 0) {
     throw KavelException(StringPrintF("City bitmap is 0 pixels wide (%s).\n", path.c_str()));
   }

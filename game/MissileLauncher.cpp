@@ -1,6 +1,5 @@
 #include "MissileLauncher.hpp"
 
-#include <climits>
 #include <cmath>
 
 #include "GameGlobals.hpp"
@@ -24,9 +23,11 @@ void MissileLauncher::Update(double dt) {
   kept.reserve(missiles.size());
   for (Missile* m : missiles) {
     m->Update(dt);
-    // A missile whose height is not a number can never land: it leaves play as one at
-    // the bottom does, or its side could never run out.
-    if (TruncateToInt(m->y, INT_MAX) >= screen_height) m->state = MISSILE_DEAD;
+    // A missile on no pixel (its position not a number) can never land: it leaves play
+    // as one at the bottom does, or its side could never run out.
+    int px = 0;
+    int py = 0;
+    if (!m->Pixel(&px, &py) || py >= screen_height) m->state = MISSILE_DEAD;
     if (m->state == MISSILE_DEAD) {
       delete m;
     } else {

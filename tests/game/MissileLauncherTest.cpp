@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <limits>
 #include <vector>
 
 #include "GameGlobals.hpp"
@@ -98,20 +97,19 @@ TEST_F(MissileLauncherTest, MissileReachingTheBottomOfTheWindowIsRemovedWithoutE
   EXPECT_LT(last_y, 768.0);
 }
 
-// A speed that is not a number or infinite sends a missile nowhere or out of reach:
-// it leaves play in its first step, or its side could never run out.
-TEST_F(MissileLauncherTest, AMissileThatCanNeverLandLeavesPlayAtOnce) {
-  const double inf = std::numeric_limits<double>::infinity();
+// A missile whose position is not a number (its speed or its launcher's place is
+// not) can never land: it leaves play in its first step, or its side could never run
+// out.
+TEST_F(MissileLauncherTest, AMissileOnNoPixelLeavesPlayAtOnce) {
+  const double nan = std::nan("");
   const struct {
     const char* what;
-    double speed, target_x;
-  } cases[] = {{"speed not a number", std::nan(""), 300.0},
-               {"infinite speed straight down", inf, 300.0},
-               {"infinite speed aslant", inf, 900.0}};
+    double x, y, speed;
+  } cases[] = {{"speed", 300.0, -100.0, nan}, {"launcher's x", nan, -100.0, 60.0}, {"launcher's y", 300.0, nan, 60.0}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    MissileLauncher launcher(CreateCounted, 300.0, -100.0, 1.0);
-    launcher.Fire(c.target_x, 768.5, c.speed, 1.0, 20.0);
+    MissileLauncher launcher(CreateCounted, c.x, c.y, 1.0);
+    launcher.Fire(300.0, 768.5, c.speed, 1.0, 20.0);
     launcher.Update(kStep);
     EXPECT_EQ(launcher.NumMissiles(), 0);
   }
