@@ -45,6 +45,10 @@ City::City(std::string city_name, std::string path, int width, int height)
     throw KavelException(StringPrintF("Failed to load city (%s).\n", path.c_str()));
   }
   ConvertMaskToAlpha(&original, 255, 0, 255, 255);
+  // Scaled by the window width over none, it would have a size that is not a number.
+  if (original.Width() <= 0) {
+    throw KavelException(StringPrintF("City bitmap is 0 pixels wide (%s).\n", path.c_str()));
+  }
 
   // The width alone sets the scale, so the bitmap's proportions set how high the city
   // stands.
@@ -84,6 +88,11 @@ City::City(std::string city_name, std::string path, int width, int height)
   total = w * h - TransparentBlackPixels(&original);
   KavelInfo() << StringPrintF("%s pixel count = %i\n", path.c_str(), total);
   KavelInfo() << StringPrintF("Total size = %i\n", w * h);
+  // Nothing to lose would make the fraction left not a number, and the game unlosable.
+  if (total <= 0) {
+    throw KavelException(
+        StringPrintF("City bitmap has no standing pixel, only magenta or transparent ones (%s).\n", path.c_str()));
+  }
   left = total;
 }
 
@@ -108,7 +117,9 @@ void City::Reset() {
 
 void City::EraseCircle(KavelGraphicsContext* context, int ex, int ey, int r) {
   if (!context) return;
-  context->DrawFilledCircle(static_cast<float>(ex - x + 0.5), static_cast<float>(ey - y + 0.5), static_cast<float>(r),
+  // In double: a point far outside the window is more than an int away from the city.
+  context->DrawFilledCircle(static_cast<float>(static_cast<double>(ex) - x + 0.5),
+                            static_cast<float>(static_cast<double>(ey) - y + 0.5), static_cast<float>(r),
                             TransparentBlack());
 }
 
@@ -118,8 +129,8 @@ double City::FractionLeft() const { return static_cast<double>(left) / total; }
 
 bool City::HitTest(int px, int py) {
   if (ShieldHitTest(px, py)) return true;
-  const int cx = px - x;
-  const int cy = py - y;
+  const long long cx = static_cast<long long>(px) - x;
+  const long long cy = static_cast<long long>(py) - y;
   if (cx < 0 || cy < 0 || cx >= workingcopy.Width() || cy >= workingcopy.Height() || !workingcopy.bitmap) {
     return false;
   }
@@ -127,7 +138,7 @@ bool City::HitTest(int px, int py) {
   unsigned char g = 0;
   unsigned char b = 0;
   unsigned char a = 0;
-  al_unmap_rgba(al_get_pixel(workingcopy.bitmap, cx, cy), &r, &g, &b, &a);
+  al_unmap_rgba(al_get_pixel(workingcopy.bitmap, static_cast<int>(cx), static_cast<int>(cy)), &r, &g, &b, &a);
   return a != 0;
 }
 

@@ -17,8 +17,9 @@ class KavelGraphicsContext;
 // transparent black when the city loads. Drawing and loading go through game_window.
 class City {
  public:
-  // Throws KavelException when the bitmap does not load, when either scaled image cannot
-  // be allocated, and when there is no game window to build the city with.
+  // Throws KavelException when the bitmap does not load, is 0 pixels wide or has no
+  // standing pixel, when either scaled image cannot be allocated, and when there is no
+  // game window to build the city with.
   City(std::string name, std::string path, int width, int height);
   City(const City&) = delete;
   City& operator=(const City&) = delete;

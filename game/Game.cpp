@@ -8,8 +8,10 @@
 #include "GameGlobals.hpp"
 #include "GameRandom.hpp"
 #include "InputPolls.hpp"
+#include "InputState.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
+#include "Laser.hpp"
 #include "LineReading.hpp"
 #include "PlayerAI.hpp"
 #include "StringUtils.hpp"
@@ -194,6 +196,9 @@ void Game::StartGame(int index) {
   SeedRandom(config.GetSeed());
   enemy->Setup(settings);
   player->Setup(settings);
+  // A new laser only follows the mouse once it moves; until then its cannons would end
+  // at their origins, with no aim lines and shots of no length.
+  if (player->laser) player->laser->Aim(mouse_x, mouse_y);
 }
 
 void Game::SetupAIs() {

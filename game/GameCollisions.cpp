@@ -14,26 +14,37 @@ namespace {
 
 const double kPi = 3.14159265358979323846;
 
+// Whether two discs touch: their centres at most the sum of their radii apart. In 128
+// bits, since coordinates held at int's ends lie up to 2^32 apart and their squares
+// overflow even 64 bits.
+bool Touch(int xa, int ya, int ra, int xb, int yb, int rb) {
+  const __int128 dx = static_cast<__int128>(xb) - xa;
+  const __int128 dy = static_cast<__int128>(yb) - ya;
+  const __int128 reach = static_cast<__int128>(ra) + rb;
+  return dx * dx + dy * dy <= reach * reach;
+}
+
 // Explosions erase the city's working copy and set off the flying missiles whose
 // truncated centre they cover. A missile set off in its own turn still counts as
-// flying for the rest of that turn.
+// flying for the rest of that turn. A missile that lies on no pixel touches nothing.
 void ExplodeAndErase(const std::vector<Missile*>& missiles, City* city) {
   game_window->PushDrawingTarget(&city->workingcopy);
   game_window->SetCopyBlender();
   for (std::size_t a = 0; a < missiles.size(); ++a) {
     Missile* first = missiles[a];
-    const int xa = static_cast<int>(first->x);
-    const int ya = static_cast<int>(first->y);
-    const int ra = static_cast<int>(first->radius);
+    int xa = 0;
+    int ya = 0;
+    if (!first->Pixel(&xa, &ya)) continue;
+    const int ra = first->PixelRadius();
     const bool a_exploding = first->Exploding();
     if (a_exploding) city->EraseCircle(game_window, xa, ya, ra);
     for (std::size_t b = a + 1; b < missiles.size(); ++b) {
       Missile* second = missiles[b];
-      const int dx = static_cast<int>(second->x) - xa;
-      const int dy = static_cast<int>(second->y) - ya;
-      const int reach = ra + static_cast<int>(second->radius);
+      int xb = 0;
+      int yb = 0;
+      if (!second->Pixel(&xb, &yb)) continue;
       const bool b_exploding = second->Exploding();
-      if (dx * dx + dy * dy > reach * reach || (!a_exploding && !b_exploding)) continue;
+      if ((!a_exploding && !b_exploding) || !Touch(xa, ya, ra, xb, yb, second->PixelRadius())) continue;
       if (!a_exploding) {
         first->Explode();
       } else if (!b_exploding) {
@@ -47,8 +58,9 @@ void ExplodeAndErase(const std::vector<Missile*>& missiles, City* city) {
 
 void StrikeCity(const std::vector<Missile*>& enemy_missiles, City* city) {
   for (Missile* missile : enemy_missiles) {
-    const int x = static_cast<int>(missile->x);
-    const int y = static_cast<int>(missile->y);
+    int x = 0;
+    int y = 0;
+    if (!missile->Pixel(&x, &y)) continue;
     if (city->HitTest(x, y)) missile->Explode();
     if (city->ShieldHitTest(x, y)) {
       const double m = missile->max_radius;
@@ -62,8 +74,11 @@ void BurnInLight(const std::vector<Missile*>& missiles, ALLEGRO_BITMAP* light) {
   if (!light) return;
   if (!al_lock_bitmap(light, ALLEGRO_PIXEL_FORMAT_ANY_32_WITH_ALPHA, ALLEGRO_LOCK_READONLY)) return;
   for (Missile* missile : missiles) {
+    int x = 0;
+    int y = 0;
+    if (!missile->Pixel(&x, &y)) continue;
     unsigned char r = 0, g = 0, b = 0;
-    al_unmap_rgb(al_get_pixel(light, static_cast<int>(missile->x), static_cast<int>(missile->y)), &r, &g, &b);
+    al_unmap_rgb(al_get_pixel(light, x, y), &r, &g, &b);
     if (r == 255 && g == 255 && b == 255 && !missile->Exploding()) missile->Explode();
   }
   al_unlock_bitmap(light);

@@ -1,6 +1,7 @@
 #include <allegro5/allegro.h>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 #include "City.hpp"
@@ -9,6 +10,7 @@
 #include "GameGlobals.hpp"
 #include "InputState.hpp"
 #include "KavelColor.hpp"
+#include "KavelFont.hpp"
 #include "KavelGraphicsContext.hpp"
 #include "Missile.hpp"
 #include "PlayerAI.hpp"
@@ -39,7 +41,10 @@ void DrawMenu() {
 
 }  // namespace
 
-bool CompareMissilesByY(const Missile* a, const Missile* b) { return static_cast<int>(a->y) < static_cast<int>(b->y); }
+// Any fixed row for a height that is not a number keeps the order a strict weak one.
+bool CompareMissilesByY(const Missile* a, const Missile* b) {
+  return TruncateToInt(a->y, INT_MIN) < TruncateToInt(b->y, INT_MIN);
+}
 
 void Game::Display() {
   if (!game_window) return;
@@ -83,8 +88,11 @@ void Game::DrawGame() {
 
   if (show_fps) {
     const KavelColor orange(255, 127, 0, 255);
+    // One line of the font below the other, whatever its size.
+    const float line_height = static_cast<float>(game_font ? game_font->Height() : 0);
     game_window->DrawTextString(game_font, StringPrintF("FPS : %4.2lf", fps), 10.0f, 10.0f, orange, 0, 0);
-    game_window->DrawTextString(game_font, StringPrintF("LPS : %4.2lf", lps), 10.0f, 30.0f, orange, 0, 0);
+    game_window->DrawTextString(game_font, StringPrintF("LPS : %4.2lf", lps), 10.0f, 10.0f + line_height, orange, 0,
+                                0);
   }
   const float centre_x = static_cast<float>(screen_width / 2);
   const float centre_y = static_cast<float>(screen_height / 2);

@@ -62,7 +62,9 @@ void Laser::Setup(const GameSettings& s) {
 void Laser::Aim(int x, int y) {
   aim_x = x + 0.5;
   aim_y = y + 0.5;
-  for (LaserCannon* cannon : cannons) cannon->Aim(static_cast<int>(aim_x), static_cast<int>(aim_y));
+  // Through the pixel's centre: aimed at its corner, the three one-pixel aim lines
+  // of "RGB" would cross between pixels and light none of them white.
+  for (LaserCannon* cannon : cannons) cannon->Aim(aim_x, aim_y);
 }
 
 void Laser::Fire() {

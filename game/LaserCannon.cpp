@@ -17,9 +17,8 @@ void LaserCannon::SetColors(KavelColor c, KavelColor e) {
   edge = e;
 }
 
-void LaserCannon::Aim(int x, int y) {
-  // In double precision, as the angle is kept.
-  angle = std::atan2(static_cast<double>(y) - origin_y, static_cast<double>(x) - origin_x);
+void LaserCannon::Aim(double x, double y) {
+  angle = std::atan2(y - origin_y, x - origin_x);
   end_x = static_cast<float>(origin_x + length * std::cos(angle));
   end_y = static_cast<float>(origin_y + length * std::sin(angle));
 }

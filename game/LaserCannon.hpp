@@ -18,7 +18,8 @@ class LaserCannon {
   LaserCannon& operator=(const LaserCannon&) = delete;
 
   void SetColors(KavelColor core, KavelColor edge);
-  void Aim(int x, int y);
+  // Through the point (x, y), in window pixels.
+  void Aim(double x, double y);
   // A new shot along the current aim line, of laser_width and laser_duration.
   void Fire();
   // Ages every shot; the expired ones are destroyed.

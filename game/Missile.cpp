@@ -1,5 +1,6 @@
 #include "Missile.hpp"
 
+#include <climits>
 #include <cmath>
 
 #include "GameGlobals.hpp"
@@ -30,7 +31,7 @@ Missile::Missile(double start_x, double start_y, double target_x, double target_
       radius(0.0),
       growth_rate(0.0),
       duration(duration),
-      max_radius(static_cast<int>(radius)),
+      max_radius(TruncateToInt(radius, 0)),
       state(MISSILE_FLYING) {
   SetTarget(target_x, target_y);
   growth_rate = max_radius / duration;
@@ -112,6 +113,22 @@ void Missile::Explode() {
 }
 
 void Missile::Kill() { state = MISSILE_DEAD; }
+
+bool Missile::Pixel(int* px, int* py) const {
+  if (std::isnan(x) || std::isnan(y)) return false;
+  *px = TruncateToInt(x, 0);
+  *py = TruncateToInt(y, 0);
+  return true;
+}
+
+int Missile::PixelRadius() const { return TruncateToInt(radius, 0); }
+
+int TruncateToInt(double value, int if_nan) {
+  if (std::isnan(value)) return if_nan;
+  if (value >= static_cast<double>(INT_MAX)) return INT_MAX;
+  if (value <= static_cast<double>(INT_MIN)) return INT_MIN;
+  return static_cast<int>(value);
+}
 
 Missile* CreateMissile(double start_x, double start_y, double target_x, double target_y, double speed, double duration,
                        double radius) {

@@ -36,6 +36,11 @@ class Missile {
   void Explode();
   void Kill();
   bool Exploding() const { return (state & ~MISSILE_DEAD) != 0; }
+  // The pixel its centre lies on, each coordinate truncated; false while either is
+  // not a number, as such a missile lies on no pixel.
+  bool Pixel(int* px, int* py) const;
+  // The current radius in whole pixels; 0 while it is not a number.
+  int PixelRadius() const;
 
   double start_x;
   double start_y;
@@ -53,6 +58,11 @@ class Missile {
   int max_radius;
   int state;
 };
+
+// Truncates toward zero as a cast does, but holds values beyond int's range at its
+// ends and gives `if_nan` for NaN, where a cast would be undefined. Every position and
+// radius of a missile reaches a pixel through it.
+int TruncateToInt(double value, int if_nan);
 
 // Makes a missile that the caller owns.
 typedef Missile* (*MissileFactory)(double start_x, double start_y, double target_x, double target_y, double speed,

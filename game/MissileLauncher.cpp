@@ -23,7 +23,11 @@ void MissileLauncher::Update(double dt) {
   kept.reserve(missiles.size());
   for (Missile* m : missiles) {
     m->Update(dt);
-    if (static_cast<int>(m->y) >= screen_height) m->state = MISSILE_DEAD;
+    // A missile on no pixel (its position not a number) can never land: it leaves play
+    // as one at the bottom does, or its side could never run out.
+    int px = 0;
+    int py = 0;
+    if (!m->Pixel(&px, &py) || py >= screen_height) m->state = MISSILE_DEAD;
     if (m->state == MISSILE_DEAD) {
       delete m;
     } else {

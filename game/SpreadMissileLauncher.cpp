@@ -22,7 +22,7 @@ void SpreadMissileLauncher::SetSpread(double n, double degrees) {
 }
 
 void SpreadMissileLauncher::Fire(double target_x, double target_y, double speed, double duration, double radius) {
-  FireSpread(static_cast<int>(count), spread, target_x, target_y, speed, duration, static_cast<int>(radius));
+  FireSpread(static_cast<int>(count), spread, target_x, target_y, speed, duration, TruncateToInt(radius, 0));
 }
 
 int SpreadMissileLauncher::MissilesPerShot() const { return static_cast<int>(count); }

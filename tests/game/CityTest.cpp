@@ -297,6 +297,17 @@ TEST_F(CityTest, FailuresThrowWithTheirTexts) {
       {"scales to nothing",
        [] { return WriteCity("sliver.bmp", 4096, 1, [](int, int) { return al_map_rgb(1, 2, 3); }); },
        "Failed to allocate working copy.\n"},
+      // Its scale would be infinite and its scaled size not a number.
+      {"no width", [] { return WriteCity("empty.bmp", 0, 4, [](int, int) { return al_map_rgb(1, 2, 3); }); },
+       "City bitmap is 0 pixels wide (empty.bmp).\n"},
+      // Nothing to lose: its fraction left would be 0 / 0.
+      {"only magenta", [] { return WriteCity("magenta.bmp", 8, 4, [](int, int) { return Magenta(); }); },
+       "City bitmap has no standing pixel, only magenta or transparent ones (magenta.bmp).\n"},
+      {"only transparent black",
+       [] {
+         return WriteCity("clear.png", 8, 4, [](int x, int) { return x < 4 ? al_map_rgba(0, 0, 0, 0) : Magenta(); });
+       },
+       "City bitmap has no standing pixel, only magenta or transparent ones (clear.png).\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -3,10 +3,12 @@
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_primitives.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
 #include "AAMissile.hpp"
+#include "Allegro5GraphicsContext.hpp"
 #include "City.hpp"
 #include "EnemyAI.hpp"
 #include "Game.hpp"
@@ -56,20 +58,11 @@ class GameCollisionsTest : public ::testing::Test {
     game.reset();
   }
 
-  Missile* Place(AI* side, double x, double y, int state = MISSILE_FLYING, double radius = 0.0) {
-    MissileFactory factory = side == game->enemy ? CreateMissile : CreateAAMissile;
-    const int max_radius = side == game->enemy ? 20 : 100;
-    Missile* m = factory(x, y, x, y + 1000.0, 50.0, 4.0, max_radius);
-    m->state = state;
-    m->radius = radius;
-    side->battery->launchers[0]->missiles.push_back(m);
-    return m;
-  }
   Missile* Enemy(double x, double y, int state = MISSILE_FLYING, double radius = 0.0) {
-    return Place(game->enemy, x, y, state, radius);
+    return PlaceMissile(*game, game->enemy, x, y, state, radius);
   }
   Missile* Player(double x, double y, int state = MISSILE_FLYING, double radius = 0.0) {
-    return Place(game->player, x, y, state, radius);
+    return PlaceMissile(*game, game->player, x, y, state, radius);
   }
 
   // Draws straight into the light buffer with Allegro.
@@ -208,28 +201,147 @@ TEST_F(GameCollisionsTest, TheEndOfAGameIsDecidedLossFirst) {
   ASSERT_FLOAT_EQ(game->settings.player_percent_city_left, 0.1f);
   struct Case {
     const char* name;
-    int standing;  // -1 for the whole city
+    float threshold;  // the fraction of the city that must stand
+    int standing;     // -1 for the whole city
     bool stock_left;
     bool missile_in_play;
     int state;
   };
   const Case cases[] = {
-      {"whole city with stock", -1, true, false, GAME_PLAYING},
-      {"no stock, none in play", -1, false, false, GAME_WON},
-      {"no stock, the last one still exploding", -1, false, true, GAME_PLAYING},
-      {"a tenth standing", kCityPixels / 10, true, false, GAME_LOST},
-      {"one pixel more than a tenth", kCityPixels / 10 + 1, true, false, GAME_PLAYING},
-      {"nothing standing and no stock", 0, false, false, GAME_LOST},
+      {"whole city with stock", 0.1f, -1, true, false, GAME_PLAYING},
+      {"no stock, none in play", 0.1f, -1, false, false, GAME_WON},
+      {"no stock, the last one still exploding", 0.1f, -1, false, true, GAME_PLAYING},
+      {"a tenth standing", 0.1f, kCityPixels / 10, true, false, GAME_LOST},
+      {"one pixel more than a tenth", 0.1f, kCityPixels / 10 + 1, true, false, GAME_PLAYING},
+      {"nothing standing and no stock", 0.1f, 0, false, false, GAME_LOST},
+      // All of it must stand: the whole city goes on (its quotient is not a number),
+      // a single lost pixel loses.
+      {"all must stand, whole city", 1.0f, -1, true, false, GAME_PLAYING},
+      {"all must stand, whole city and no stock", 1.0f, -1, false, false, GAME_WON},
+      {"all must stand, one pixel lost", 1.0f, kCityPixels - 1, true, false, GAME_LOST},
+      // More than all of it: never lost this way.
+      {"more than all, nothing standing", 1.5f, 0, true, false, GAME_PLAYING},
+      {"more than all, nothing standing and no stock", 1.5f, 0, false, false, GAME_WON},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     game->state = GAME_MENU;
     game->state = game->HandleEvent(KeyDownEvent(KEY_CODE_1));
     ASSERT_EQ(game->state, GAME_PLAYING);
+    game->settings.player_percent_city_left = c.threshold;
     if (c.standing >= 0) LeaveStanding(c.standing);
     if (!c.stock_left) game->enemy->battery->left = 0;
     if (c.missile_in_play) Enemy(100, 100, MISSILE_SHRINKING, 3);
     EXPECT_EQ(game->CheckWinLose(), c.state);
+  }
+}
+
+// Contact is judged exactly however far apart the two are: a launcher 49 window
+// widths out, an explosion radius above 46,340, and positions beyond int's range,
+// whose squared distances overflow an int and even 64 bits.
+TEST_F(GameCollisionsTest, ContactIsJudgedExactlyAtAnyDistance) {
+  const double far_x = 1024 * 49.0;
+  const double huge = 1e300;
+  struct Case {
+    const char* what;
+    double ex, ey, radius;  // the player's explosion
+    double fx, fy;          // the enemy's flying missile
+    bool set_off;
+  };
+  const Case cases[] = {
+      {"from a launcher 49 widths out, far from the explosion", 300, 100, 100, far_x, 100, false},
+      {"both far out, on the rim", far_x, 100, 100, far_x + 60, 180, true},
+      {"both far out, a pixel beyond the rim", far_x, 100, 100, far_x + 60, 181, false},
+      {"a radius of 50000, on its rim", 500, 100, 50000, 30500, 40100, true},
+      {"a radius of 50000, a pixel beyond its rim", 500, 100, 50000, 30500, 40101, false},
+      {"beyond int's range, on opposite sides", huge, huge, huge, -huge, -huge, false},
+      {"beyond int's range, held at its end", -huge, 100, 100, -huge, 150, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    game->player->battery->launchers[0]->ClearMissiles();
+    game->enemy->battery->launchers[0]->ClearMissiles();
+    Player(c.ex, c.ey, MISSILE_FULL, c.radius);
+    Missile* flying = Enemy(c.fx, c.fy);
+    game->CheckCollisions();
+    EXPECT_EQ(flying->state, c.set_off ? MISSILE_GROWING : MISSILE_FLYING);
+  }
+}
+
+// Such a missile (a speed that is not a number puts it there) lies on no pixel: it
+// hits no city, no shield and no light, and no explosion reaches it or comes from it.
+TEST_F(GameCollisionsTest, AMissileWhosePositionIsNotANumberTouchesNothing) {
+  const double nan = std::nan("");
+  PaintLight([] { al_clear_to_color(al_map_rgb(255, 255, 255)); });
+  const double full = city->GetShield().Strength();
+  Missile* lost = Enemy(nan, nan);
+  Missile* lost_height = Enemy(300, nan);
+  Missile* lost_exploding = Player(nan, 700, MISSILE_FULL, 40);
+  game->CheckCollisions();
+  EXPECT_EQ(lost->state, MISSILE_FLYING);
+  EXPECT_EQ(lost_height->state, MISSILE_FLYING);
+  EXPECT_EQ(lost_exploding->state, MISSILE_FULL);
+  EXPECT_EQ(city->GetShield().Strength(), full);
+  city->RecountPixels();
+  EXPECT_EQ(city->Left(), city->Total()) << "a lost explosion erases nothing";
+}
+
+// The collisions of a step are judged on the states the step began with: what is set
+// off in it acts from the next step.
+TEST_F(GameCollisionsTest, AMissileSetOffInAStepSetsOffNothingElseInThatStep) {
+  // The city sets it off after the contacts are judged; its explosion, still of
+  // radius 0, reaches the player's missile on its pixel only in the next step.
+  Missile* own = Player(300.5, 700.5);
+  Missile* on_building = Enemy(300, 700);
+  game->CheckCollisions();
+  EXPECT_EQ(on_building->state, MISSILE_GROWING);
+  EXPECT_EQ(own->state, MISSILE_FLYING);
+  game->CheckCollisions();
+  EXPECT_EQ(own->state, MISSILE_GROWING);
+
+  // Set off in its own turn it still counts as flying for the rest of that turn. A
+  // flying missile has no radius in play, where what it touches its setter touches
+  // too; given one, it shows the rule.
+  Missile* first = Player(600, 150, MISSILE_FLYING, 30);
+  Missile* setter = Enemy(600, 175, MISSILE_FULL, 5);
+  Missile* beyond_the_setter = Enemy(600, 120);
+  game->CheckCollisions();
+  EXPECT_EQ(first->state, MISSILE_GROWING);
+  EXPECT_EQ(setter->state, MISSILE_FULL);
+  EXPECT_EQ(beyond_the_setter->state, MISSILE_FLYING);
+}
+
+// The collisions draw into the city's working copy and put the window back as they
+// found it: its target and target stack, its blender and the depth of its blender
+// stack.
+TEST_F(GameCollisionsTest, TheWindowsTargetAndBlenderAreLeftAsTheyWere) {
+  Allegro5GraphicsContext* window = dynamic_cast<Allegro5GraphicsContext*>(game_window);
+  ASSERT_NE(window, nullptr);
+  Player(300, 700, MISSILE_FULL, 10);
+  const struct {
+    const char* what;
+    KavelImage* pushed;  // null: the back buffer, nothing pushed
+    bool own_blender;
+  } cases[] = {{"the back buffer", nullptr, false}, {"a pushed target and a blender", &game->background, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.pushed) window->PushDrawingTarget(c.pushed);
+    if (c.own_blender) window->SetNoPMAlphaBlender();
+    KavelImage* target = window->GetDrawingTarget();
+    const size_t stack = window->TargetStack().size();
+    const size_t blenders = window->BlenderStack().size();
+    const Allegro5GraphicsContext::Blender blender = window->CurrentBlender();
+    game->CheckCollisions();
+    EXPECT_EQ(window->GetDrawingTarget(), target);
+    EXPECT_EQ(al_get_target_bitmap(), static_cast<Allegro5Image*>(target)->bitmap);
+    EXPECT_EQ(window->TargetStack().size(), stack);
+    EXPECT_EQ(window->BlenderStack().size(), blenders);
+    const Allegro5GraphicsContext::Blender after = window->CurrentBlender();
+    EXPECT_EQ(after.op, blender.op);
+    EXPECT_EQ(after.src, blender.src);
+    EXPECT_EQ(after.dst, blender.dst);
+    if (c.own_blender) window->RestoreLastBlendingState();
+    if (c.pushed) window->PopDrawingTarget();
   }
 }
 

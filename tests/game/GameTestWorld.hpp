@@ -18,13 +18,21 @@
 #include <thread>
 #include <utility>
 
+#include "AAMissile.hpp"
+#include "AI.hpp"
 #include "Allegro5System.hpp"
+#include "EnemyAI.hpp"
+#include "Game.hpp"
 #include "GameGlobals.hpp"
 #include "KavelEvent.hpp"
 #include "KavelGraphicsContext.hpp"
 #include "KavelTimer.hpp"
 #include "AllegroDisplayFixture.hpp"
 #include "LogCapture.hpp"
+#include "Missile.hpp"
+#include "MissileBattery.hpp"
+#include "MissileLauncher.hpp"
+#include "PlayerAI.hpp"
 #include "Watchdog.hpp"
 
 // The program itself leaves its system to the end of the process; a test process
@@ -103,6 +111,20 @@ inline void WriteGameData() {
   WriteBitmap("Data/Images/OkPointer.bmp", 16, 16, pointer);
   WriteBitmap("Data/Images/NoPointer.bmp", 16, 16, pointer);
   std::remove("Data/Config.txt");
+}
+
+// Puts a missile of one side of a running easy game in play, as its first launcher's,
+// in the given state and radius: the enemy's of the easy radius 20, the player's of
+// 100. It flies straight down.
+inline Missile* PlaceMissile(Game& game, AI* side, double x, double y, int state = MISSILE_FLYING,
+                             double radius = 0.0) {
+  const bool enemy = side == static_cast<AI*>(game.enemy);
+  MissileFactory factory = enemy ? CreateMissile : CreateAAMissile;
+  Missile* m = factory(x, y, x, y + 1000.0, 50.0, 4.0, enemy ? 20 : 100);
+  m->state = state;
+  m->radius = radius;
+  side->battery->launchers[0]->missiles.push_back(m);
+  return m;
 }
 
 inline KavelEvent GameTimerEvent() {

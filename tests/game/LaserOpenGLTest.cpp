@@ -85,6 +85,29 @@ TEST_F(LaserOpenGLTest, BeamsAddUp) {
   EXPECT_EQ(At(20, 27).g, 0);
 }
 
+TEST_F(LaserOpenGLTest, TheAimLinesAloneAddUpToWhiteOnTheAimedPixel) {
+  screen_width = kSize;
+  screen_height = kSize;
+  const struct {
+    const char* colors;
+    int x, y;
+  } cases[] = {{"RGB", 32, 16}, {"RGB", 10, 5}, {"RGB", 50, 30}, {"CMY", 32, 16}, {"CMY", 21, 40}, {"WWW", 45, 9}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.colors << " at (" << c.x << ", " << c.y << ")");
+    GameSettings s;
+    s.player_laser_color_string = c.colors;
+    s.player_laser_blend_mode_string = "BLEND";
+    Laser laser;
+    laser.Setup(s);
+    laser.Aim(c.x, c.y);
+    al_clear_to_color(al_map_rgb(0, 0, 0));
+    SetAdditiveBlending();
+    laser.Draw();
+    const Pixel p = At(c.x, c.y);
+    EXPECT_TRUE(p.r == 255 && p.g == 255 && p.b == 255) << p;
+  }
+}
+
 TEST_F(LaserOpenGLTest, RGBBeamsAddUpToWhiteWhereTheyCross) {
   screen_width = kSize;
   screen_height = kSize;
@@ -97,24 +120,10 @@ TEST_F(LaserOpenGLTest, RGBBeamsAddUpToWhiteWhereTheyCross) {
   laser.Setup(s);
   laser.Aim(32, 16);
 
-  // The aim lines alone all pass the aim point, which lies on a pixel corner: each
-  // lights its own pixels around it.
   laser.Draw();
-  int seen[3] = {0, 0, 0};
-  for (int y = 15; y <= 16; ++y) {
-    for (int x = 31; x <= 32; ++x) {
-      const Pixel p = At(x, y);
-      seen[0] += p.r == 255;
-      seen[1] += p.g == 255;
-      seen[2] += p.b == 255;
-    }
-  }
-  EXPECT_GT(seen[0], 0);
-  EXPECT_GT(seen[1], 0);
-  EXPECT_GT(seen[2], 0);
-  EXPECT_EQ(At(31, 48).g, 255) << "the middle line runs straight up, green only";
-  EXPECT_EQ(At(31, 48).r, 0);
-  EXPECT_EQ(At(31, 48).b, 0);
+  EXPECT_EQ(At(32, 48).g, 255) << "the middle line runs straight up, green only";
+  EXPECT_EQ(At(32, 48).r, 0);
+  EXPECT_EQ(At(32, 48).b, 0);
 
   // Twelve beams of each cannon carry at least 12 times 1/12 of its colour anywhere
   // inside them.

@@ -244,10 +244,10 @@ TEST_F(LaserTest, AimsEveryCannonAtThePixelCentre) {
   EXPECT_EQ(laser.aim_x, 300.5);
   EXPECT_EQ(laser.aim_y, 200.5);
   for (const LaserCannon* cannon : laser.cannons) {
-    EXPECT_DOUBLE_EQ(cannon->angle, std::atan2(200.0 - cannon->origin_y, 300.0 - cannon->origin_x));
-    // The aim point lies on every aim line.
-    const double t = (300.0 - cannon->origin_x) / (cannon->end_x - cannon->origin_x);
-    EXPECT_NEAR(cannon->origin_y + t * (cannon->end_y - cannon->origin_y), 200.0, 1e-2);
+    EXPECT_DOUBLE_EQ(cannon->angle, std::atan2(200.5 - cannon->origin_y, 300.5 - cannon->origin_x));
+    // The pixel's centre lies on every aim line, not its corner.
+    const double t = (300.5 - cannon->origin_x) / (cannon->end_x - cannon->origin_x);
+    EXPECT_NEAR(cannon->origin_y + t * (cannon->end_y - cannon->origin_y), 200.5, 1e-3);
   }
 }
 

@@ -97,6 +97,24 @@ TEST_F(MissileLauncherTest, MissileReachingTheBottomOfTheWindowIsRemovedWithoutE
   EXPECT_LT(last_y, 768.0);
 }
 
+// A missile whose position is not a number (its speed or its launcher's place is
+// not) can never land: it leaves play in its first step, or its side could never run
+// out.
+TEST_F(MissileLauncherTest, AMissileOnNoPixelLeavesPlayAtOnce) {
+  const double nan = std::nan("");
+  const struct {
+    const char* what;
+    double x, y, speed;
+  } cases[] = {{"speed", 300.0, -100.0, nan}, {"launcher's x", nan, -100.0, 60.0}, {"launcher's y", 300.0, nan, 60.0}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    MissileLauncher launcher(CreateCounted, c.x, c.y, 1.0);
+    launcher.Fire(300.0, 768.5, c.speed, 1.0, 20.0);
+    launcher.Update(kStep);
+    EXPECT_EQ(launcher.NumMissiles(), 0);
+  }
+}
+
 TEST_F(MissileLauncherTest, AnExplosionBelowTheBottomEndsAtOnce) {
   MissileLauncher launcher(CreateCounted, 300.0, 900.0, 1.0);
   launcher.Fire(300.0, 900.0, 60.0, 1.0, 20.0);

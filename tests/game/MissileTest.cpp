@@ -2,7 +2,9 @@
 
 #include <GL/gl.h>
 
+#include <climits>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -164,6 +166,49 @@ TEST(MissileTest, ExplosionWithoutSizeOrDurationStillEnds) {
     EXPECT_EQ(m.state, MISSILE_DEAD) << c.duration << " " << c.radius;
     EXPECT_EQ(m.radius, 0.0);
   }
+}
+
+// Positions and radii reach pixels truncated toward zero; beyond int's range they
+// are held at its ends, and a position that is not a number lies on no pixel.
+TEST(MissileTest, PositionsAndRadiiBecomePixelsWithoutOverflow) {
+  const double inf = std::numeric_limits<double>::infinity();
+  const double nan = std::nan("");
+  const struct {
+    double value;
+    int expected;
+  } cases[] = {{2.9, 2},
+               {-2.9, -2},
+               {-0.5, 0},
+               {2147483646.9, 2147483646},
+               {2147483647.5, INT_MAX},
+               {3e9, INT_MAX},
+               {inf, INT_MAX},
+               {-2147483648.9, INT_MIN},
+               {-1e300, INT_MIN},
+               {-inf, INT_MIN},
+               {nan, 7}};
+  for (const auto& c : cases) EXPECT_EQ(TruncateToInt(c.value, 7), c.expected) << c.value;
+
+  Missile far_out(-1e12, 5e9, 0.0, 0.0, 100.0, 1.0, 1e12);
+  EXPECT_EQ(far_out.max_radius, INT_MAX);
+  int px = 0, py = 0;
+  ASSERT_TRUE(far_out.Pixel(&px, &py));
+  EXPECT_EQ(px, INT_MIN);
+  EXPECT_EQ(py, INT_MAX);
+  far_out.radius = 12.7;
+  EXPECT_EQ(far_out.PixelRadius(), 12);
+
+  Missile lost(0.0, 0.0, 10.0, 10.0, nan, 1.0, nan);
+  EXPECT_EQ(lost.max_radius, 0);
+  lost.Update(kStep);
+  EXPECT_FALSE(lost.Pixel(&px, &py));
+  lost.x = 5.0;
+  EXPECT_FALSE(lost.Pixel(&px, &py)) << "its height alone is lost";
+  lost.x = nan;
+  lost.y = 5.0;
+  EXPECT_FALSE(lost.Pixel(&px, &py));
+  lost.radius = nan;
+  EXPECT_EQ(lost.PixelRadius(), 0);
 }
 
 TEST(MissileTest, EnemyAndPlayerMissilesDifferInTheirColours) {
