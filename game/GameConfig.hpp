@@ -8,11 +8,12 @@
 
 const int NUM_DIFFICULTIES = 5;
 const int NUM_CONFIG_KEYS = 18;
-// Half the int range: a launcher this far out, every point of its missiles' paths
-// (which run from it to the bottom edge) and the distance between any two of them
-// still fit an int pixel coordinate, also after the float rounding of the
-// fraction times the width.
-const double kMaxLauncherDistance = 1073741824.0;
+// A quarter of the int range. Every point of a launcher's missiles' paths lies
+// between the launcher and the bottom edge, so with launchers at most this far
+// out, every position of a missile fits an int pixel coordinate and so does the
+// difference of any two, with room to spare for the float rounding of the
+// fraction times the width and for the width of any window.
+const double kMaxLauncherDistance = 536870912.0;
 
 // "easy", "medium", "hard", "insane", "custom". The menu plays the first three.
 extern const char* const difficulty_names[NUM_DIFFICULTIES];

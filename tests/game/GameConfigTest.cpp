@@ -478,16 +478,16 @@ struct LauncherCase {
 };
 
 TEST_F(GameConfigTest, LauncherPositionsMustFitAPixelCoordinateOfTheWindow) {
-  const char* const past = "puts a launcher more than 1073741824 pixels from the window's left edge";
+  const char* const past = "puts a launcher more than 536870912 pixels from the window's left edge";
   const std::vector<LauncherCase> cases = {
       {1024, "1 49", 0, nullptr},
-      {1024, "2 -3 1048576", 0, nullptr},  // 2^30 pixels exactly
-      {1024, "1 -1048576", 0, nullptr},
-      {1024, "2 0.5 1048577", 1, past},
-      {1024, "1 -1048577", 0, past},
+      {1024, "2 -3 524288", 0, nullptr},  // 2^29 pixels exactly
+      {1024, "1 -524288", 0, nullptr},
+      {1024, "2 0.5 524289", 1, past},
+      {1024, "1 -524289", 0, past},
       {1024, "1 3e38", 0, past},
-      {2048, "1 524288", 0, nullptr},
-      {2048, "1 524289", 0, past},
+      {2048, "1 262144", 0, nullptr},
+      {2048, "1 262145", 0, past},
       {1024, "3 0.5 nan 0.5", 1, "is not a finite number"},
       {1024, "1 -inf", 0, "is not a finite number"},
       // Malformed strings are the enemy's setup to report, when a game starts.
