@@ -12,6 +12,7 @@
 
 #include "CitiesFile.hpp"
 #include "KavelException.hpp"
+#include "TemporaryFile.hpp"
 
 namespace {
 
@@ -55,11 +56,8 @@ std::string Expected(const std::string& bytes, CityLines& cities) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  // A file on disk, as the game reads one.
-  FILE* file = std::tmpfile();
+  FILE* file = TemporaryFileWith(bytes);
   Require(file != nullptr);
-  Require(std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size());
-  std::rewind(file);
 
   CityLines got;
   std::string failure;

@@ -9,6 +9,7 @@
 #include "CitiesFile.hpp"
 #include "KavelException.hpp"
 #include "LogCapture.hpp"
+#include "TemporaryFile.hpp"
 
 namespace {
 
@@ -17,10 +18,8 @@ typedef std::vector<std::pair<std::string, std::string>> CityLines;
 // What ReadCitiesFile hands on from these bytes, and the text it throws ("" when
 // it does not).
 std::string Read(const std::string& bytes, CityLines& got) {
-  FILE* file = std::tmpfile();
+  FILE* file = TemporaryFileWith(bytes);
   if (!file) throw std::runtime_error("no temporary file");
-  std::fwrite(bytes.data(), 1, bytes.size(), file);
-  std::rewind(file);
   std::string failure;
   try {
     ReadCitiesFile(file, [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
@@ -57,10 +56,8 @@ TEST(CitiesFileTest, EachNonEmptyLineIsSplitAtItsFirstComma) {
 }
 
 TEST(CitiesFileTest, EveryLineIsLoggedAndAFailureOfTheCityPassesThrough) {
-  FILE* file = std::tmpfile();
+  FILE* file = TemporaryFileWith("a,1\n\nb,2\n");
   ASSERT_NE(file, nullptr);
-  std::fputs("a,1\n\nb,2\n", file);
-  std::rewind(file);
   LogCapture log;
   int added = 0;
   EXPECT_THROW(ReadCitiesFile(file,

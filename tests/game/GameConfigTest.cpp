@@ -398,6 +398,21 @@ TEST_F(GameConfigTest, AKeyMissingFromTheSectionIsCreatedEmptyAndFails) {
       << log.Text();
 }
 
+TEST_F(GameConfigTest, EveryDefaultOfEveryDifficultyIsAccepted) {
+  // In the smallest and a very wide window: the launcher positions scale with it.
+  const int saved_width = screen_width;
+  for (int width : {1, 1024, 16384}) {
+    SCOPED_TRACE(width);
+    screen_width = width;
+    GameConfig fresh;
+    fresh.SetDefaults();
+    LogCapture log;
+    EXPECT_TRUE(fresh.ReadStoredConfig());
+    EXPECT_EQ(Errors(log), "");
+  }
+  screen_width = saved_width;
+}
+
 // What each number key makes of -1 and of 0: refused with the reason given, or
 // played (null).
 struct RangeCase {
