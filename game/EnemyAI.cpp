@@ -1,6 +1,5 @@
 #include "EnemyAI.hpp"
 
-#include <cstdio>
 #include <string>
 
 #include "GameGlobals.hpp"
@@ -10,6 +9,7 @@
 #include "Missile.hpp"
 #include "MissileBattery.hpp"
 #include "MissileLauncher.hpp"
+#include "SetupStrings.hpp"
 #include "StringUtils.hpp"
 
 EnemyAI::~EnemyAI() { Free(); }
@@ -24,21 +24,19 @@ void EnemyAI::Setup(const GameSettings& s) {
   battery = new MissileBattery(s.enemy_num_missiles, CreateMissile, s.enemy_missile_speed, s.enemy_missile_exp_duration,
                                s.enemy_missile_exp_radius);
   const std::string& text = s.enemy_launcher_string;
-  int count = 0;
-  int used = 0;
-  if (std::sscanf(text.c_str(), "%d%n", &count, &used) != 1) {
+  const LauncherString launchers = ReadLauncherString(text);
+  if (!launchers.has_count) {
     throw KavelException(
         StringPrintF("EnemyAI::Setup - could not read number of launchers from nlstr '%s'\n", text.c_str()));
   }
-  const char* rest = text.c_str() + used;
-  for (int i = 0; i < count; ++i) {
-    float fraction = 0.0f;
-    if (std::sscanf(rest, "%f%n", &fraction, &used) != 1) {
-      throw KavelException(StringPrintF("EnemyAI::Setup - could not read launcher position #%d from '%s'\n", i, rest));
-    }
-    rest += used;
+  // The launchers before a missing position stay in the battery.
+  for (float fraction : launchers.fractions) {
     battery->AddLauncher(
         CreateMissileLauncher(CreateMissile, screen_width * fraction, -100.0, s.enemy_time_between_launch));
+  }
+  if (!launchers.Complete()) {
+    throw KavelException(StringPrintF("EnemyAI::Setup - could not read launcher position #%d from '%s'\n",
+                                      static_cast<int>(launchers.fractions.size()), launchers.rest.c_str()));
   }
 }
 

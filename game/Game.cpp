@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <utility>
 
+#include "CitiesFile.hpp"
 #include "City.hpp"
 #include "EnemyAI.hpp"
 #include "GameGlobals.hpp"
@@ -12,7 +13,6 @@
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "Laser.hpp"
-#include "LineReading.hpp"
 #include "PlayerAI.hpp"
 #include "StringUtils.hpp"
 
@@ -103,20 +103,8 @@ void Game::LoadCities(std::string path, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) throw KavelException(StringPrintF("Could not open game setup file (%s)!\n", path.c_str()));
   FileCloser closer(file);
-  int count = 0;
-  std::string line;
-  // A read error ends the file as its end does (a directory opens but never reads).
-  while (!std::feof(file) && !std::ferror(file)) {
-    GetLinePlatformIndependent(file, line);
-    KavelInfo() << StringPrintF("line read for city = '%s'", line.c_str()) << std::endl;
-    if (line.empty()) continue;
-    ++count;
-    const std::string::size_type comma = line.find(',');
-    if (comma == std::string::npos) {
-      throw KavelException("No comma detected. Bad city file format.\nShould be 'cityname,path/to/city.bmp'\n");
-    }
-    const std::string name = line.substr(0, comma);
-    City* city = new City(name, line.substr(comma + 1), width, height);
+  ReadCitiesFile(file, [&](const std::string& name, const std::string& bitmap) {
+    City* city = new City(name, bitmap, width, height);
     auto found = cities.find(name);
     if (found != cities.end()) {
       delete found->second;
@@ -124,8 +112,7 @@ void Game::LoadCities(std::string path, int width, int height) {
     } else {
       cities[name] = city;
     }
-  }
-  if (count == 0) throw KavelException("No cities detected!\n");
+  });
 }
 
 void Game::Update(double dt) {

@@ -8,6 +8,12 @@
 
 const int NUM_DIFFICULTIES = 5;
 const int NUM_CONFIG_KEYS = 18;
+// A quarter of the int range. Every point of a launcher's missiles' paths lies
+// between the launcher and the bottom edge, so with launchers at most this far
+// out, every position of a missile fits an int pixel coordinate and so does the
+// difference of any two, with room to spare for the float rounding of the
+// fraction times the width and for the width of any window.
+const double kMaxLauncherDistance = 536870912.0;
 
 // "easy", "medium", "hard", "insane", "custom". The menu plays the first three.
 extern const char* const difficulty_names[NUM_DIFFICULTIES];
@@ -31,34 +37,37 @@ class GameConfig {
   void SetDefaults();
   // The defaults, the override merged over them, the files written, then every
   // difficulty read. False when a value of any difficulty does not convert to its
-  // key's number type: the game must not start. Throws when an existing effective
-  // file is not writable.
+  // key's number type or is refused: the game must not start. Throws when an
+  // existing effective file is not writable.
   bool LoadConfig();
-  // LoadConfig, with a KavelException naming the file, key and value of every
-  // value that does not convert in place of the false result.
-  void Load();
   // Fills difficulty_settings from the section "AI", creating missing keys with
   // empty values. A difficulty stops at its first value that does not convert;
-  // the others are read all the same.
+  // the others are read all the same. Values that would leave a game undefined or
+  // unwinnable are refused (false): numbers that are not finite, missile speeds
+  // of 0 or below, negative counts, radii, depths, widths, durations and times, and
+  // launcher positions of the enemy's launcher string that put a launcher more
+  // than kMaxLauncherDistance pixels from the left edge of a window screen_width
+  // wide. Each value that fails gets an ERROR line naming its file, key,
+  // difficulty and value.
   bool ReadStoredConfig();
   // -1, with an ERROR line, when "seed" in "RAND" is missing or not a number.
   int GetSeed();
   void SetDifficulty(int difficulty);
   void SetKeyDifficulty(int key, int difficulty);
-  // One line per value the last ReadStoredConfig could not convert, naming the
-  // file it came from, the key and the value; empty when all converted.
-  const std::string& FailureText() const { return failure_text; }
 
   ConfigFile config_file;
   GameSettings difficulty_settings[NUM_DIFFICULTIES];
   int key_difficulty[NUM_CONFIG_KEYS];
 
  private:
+  // The file a value of the section "AI" came from.
   std::string SourceOf(const std::string& key_name) const;
+  // One ERROR line naming the file, key, difficulty and value, and why it fails.
+  void LogBadValue(const std::string& key_name, int difficulty, const std::string& text,
+                   const std::string& reason) const;
 
   // What the override file held, to tell which file a bad value came from.
   ConfigFile overrides;
-  std::string failure_text;
 };
 
 // Out-of-range indexes are refused with a KavelException.

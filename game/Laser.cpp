@@ -9,6 +9,7 @@
 #include "KavelException.hpp"
 #include "LaserCannon.hpp"
 #include "LaserShot.hpp"
+#include "SetupStrings.hpp"
 #include "StringUtils.hpp"
 
 Laser::Laser() : aim_x(0.0), aim_y(0.0) {}
@@ -24,9 +25,15 @@ void Laser::Setup(const GameSettings& s) {
   cannons.push_back(new LaserCannon(static_cast<float>(screen_width / 2), bottom, length));
   cannons.push_back(new LaserCannon(static_cast<float>(screen_width), bottom, length));
 
-  const std::string& mode = s.player_laser_blend_mode_string;
-  if (mode != "SOLID" && mode != "BLEND") {
-    throw KavelException(StringPrintF("Laser blend mode not supported. Invalid value is '%s'.", mode.c_str()));
+  LaserBlendMode mode = LASER_SOLID;
+  if (!ReadLaserBlendMode(s.player_laser_blend_mode_string, mode)) {
+    throw KavelException(StringPrintF("Laser blend mode not supported. Invalid value is '%s'.",
+                                      s.player_laser_blend_mode_string.c_str()));
+  }
+  LaserColorSet set = LASER_RGB;
+  if (!ReadLaserColorSet(s.player_laser_color_string, set)) {
+    throw KavelException(StringPrintF("Failed to read valid value from laser color string. str is '%s'",
+                                      s.player_laser_color_string.c_str()));
   }
   const KavelColor red(1.0f, 0.0f, 0.0f, 1.0f);
   const KavelColor green(0.0f, 1.0f, 0.0f, 1.0f);
@@ -36,24 +43,8 @@ void Laser::Setup(const GameSettings& s) {
   const KavelColor yellow(1.0f, 1.0f, 0.0f, 1.0f);
   const KavelColor white(1.0f, 1.0f, 1.0f, 1.0f);
   const KavelColor fading(1.0f, 1.0f, 1.0f, 0.0f);
-
-  const std::string& set = s.player_laser_color_string;
-  KavelColor colors[3];
-  if (set == "RGB") {
-    colors[0] = red;
-    colors[1] = green;
-    colors[2] = blue;
-  } else if (set == "CMY") {
-    colors[0] = cyan;
-    colors[1] = magenta;
-    colors[2] = yellow;
-  } else if (set == "WWW") {
-    colors[0] = colors[1] = colors[2] = white;
-  } else {
-    throw KavelException(StringPrintF("Failed to read valid value from laser color string. str is '%s'", set.c_str()));
-  }
-  const bool solid = mode == "SOLID";
-  for (int i = 0; i < 3; ++i) cannons[i]->SetColors(colors[i], solid ? colors[i] : fading);
+  const KavelColor colors[3][3] = {{red, green, blue}, {cyan, magenta, yellow}, {white, white, white}};
+  for (int i = 0; i < 3; ++i) cannons[i]->SetColors(colors[set][i], mode == LASER_SOLID ? colors[set][i] : fading);
 
   laser_width = s.player_laser_width;
   laser_duration = s.player_laser_duration;

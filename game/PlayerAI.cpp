@@ -1,6 +1,5 @@
 #include "PlayerAI.hpp"
 
-#include <cstdio>
 #include <string>
 
 #include "AAMissile.hpp"
@@ -11,6 +10,7 @@
 #include "KavelLogger.hpp"
 #include "Laser.hpp"
 #include "MissileBattery.hpp"
+#include "SetupStrings.hpp"
 #include "SpreadMissileLauncher.hpp"
 #include "StringUtils.hpp"
 
@@ -41,8 +41,7 @@ void PlayerAI::Setup(const GameSettings& s) {
                                s.player_missile_exp_duration, s.player_missile_exp_radius);
   const std::string& text = s.player_launcher_string;
   unsigned int spread = 0;
-  int used = 0;
-  if (std::sscanf(text.c_str(), "%u%n", &spread, &used) != 1) {
+  if (!ReadSpread(text, spread)) {
     throw KavelException(StringPrintF("Failed to read spread number from player launcher str '%s'", text.c_str()));
   }
   KavelInfo() << StringPrintF("Player::Setup - spread is %u\n", spread) << std::endl;

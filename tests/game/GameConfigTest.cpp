@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <algorithm>
+#include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "FakeFileSystem.hpp"
 #include "GameConfig.hpp"
+#include "GameGlobals.hpp"
 #include "GameSettings.hpp"
 #include "KavelException.hpp"
+#include "KavelLogger.hpp"
 #include "LogCapture.hpp"
 
 namespace {
@@ -156,6 +162,16 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
+// The ERROR lines of the capture, each with its line end: the loads also log
+// every path they split.
+std::string Errors(const LogCapture& log) {
+  std::string errors;
+  for (const std::string& line : log.Lines()) {
+    if (line.rfind("KAVEL ERROR", 0) == 0) errors += line + "\n";
+  }
+  return errors;
+}
+
 class GameConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -196,7 +212,6 @@ TEST_F(GameConfigTest, FirstStartWritesTheDefaultsToTheExampleAndTheEffectiveFil
   EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
   EXPECT_FALSE(log.Contains("WARN")) << log.Text();
   EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
-  EXPECT_EQ(config.FailureText(), "");
 }
 
 TEST_F(GameConfigTest, AnExistingExampleIsNeitherReadNorRewritten) {
@@ -287,17 +302,29 @@ TEST_F(GameConfigTest, EveryDefaultIsReadIntoItsField) {
 struct BadValueCase {
   const char* line;
   const char* difficulty;
-  const char* type;
+  const char* detail;  // the added line, after its prefix
 };
 
-TEST_F(GameConfigTest, AValueThatDoesNotConvertStopsTheStartNamingFileKeyAndDifficulty) {
+TEST_F(GameConfigTest, AValueThatDoesNotConvertStopsTheStartNamingFileKeyDifficultyAndValue) {
   const std::vector<BadValueCase> cases = {
-      {"enemy_num_missiles_hard = many", "hard", "an integer"},
-      {"player_shield_depth_easy = deep", "easy", "an integer"},
-      {"enemy_missile_speed_custom =", "custom", "a number"},
-      {"player_percent_city_left_insane = most", "insane", "a number"},
-      {"enemy_missile_exp_radius_medium = 99999999999", "medium", "an integer"},
-      {"player_laser_width_easy = 1e99", "easy", "a number"},
+      {"enemy_num_missiles_hard = many", "hard",
+       "Data/Config.txt: key 'enemy_num_missiles_hard' of difficulty hard has the value 'many', which is not an "
+       "integer"},
+      {"player_shield_depth_easy = deep", "easy",
+       "Data/Config.txt: key 'player_shield_depth_easy' of difficulty easy has the value 'deep', which is not an "
+       "integer"},
+      {"enemy_missile_speed_custom =", "custom",
+       "Data/Config.txt: key 'enemy_missile_speed_custom' of difficulty custom has the value '', which is not a "
+       "number"},
+      {"player_percent_city_left_insane = most", "insane",
+       "Data/Config.txt: key 'player_percent_city_left_insane' of difficulty insane has the value 'most', which is "
+       "not a number"},
+      {"enemy_missile_exp_radius_medium = 99999999999", "medium",
+       "Data/Config.txt: key 'enemy_missile_exp_radius_medium' of difficulty medium has the value '99999999999', "
+       "which is not an integer"},
+      {"player_laser_width_easy = 1e99", "easy",
+       "Data/Config.txt: key 'player_laser_width_easy' of difficulty easy has the value '1e99', which is not a "
+       "number"},
   };
   for (const BadValueCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -305,25 +332,49 @@ TEST_F(GameConfigTest, AValueThatDoesNotConvertStopsTheStartNamingFileKeyAndDiff
     WriteBytes(Data("Config.txt"), std::string("[AI]\n") + c.line + "\n");
     LogCapture log;
     EXPECT_FALSE(fresh.LoadConfig());
-    EXPECT_EQ(log.Count("GameConfig::ReadStoredConfig - failed to parse config on difficulty "), 1) << log.Text();
-    EXPECT_TRUE(log.Contains(std::string("failed to parse config on difficulty ") + c.difficulty)) << log.Text();
-
-    const std::string key = std::string(c.line).substr(0, std::string(c.line).find(' '));
-    try {
-      GameConfig thrower;
-      thrower.Load();
-      ADD_FAILURE() << "Load did not throw";
-    } catch (const KavelException& e) {
-      const std::string what = e.what();
-      EXPECT_EQ(what.rfind("Failed to load config!\n", 0), 0u) << what;
-      EXPECT_NE(what.find("Data/Config.txt: key '" + key + "' in section [AI]"), std::string::npos) << what;
-      EXPECT_NE(what.find(std::string("which is not ") + c.type), std::string::npos) << what;
-    }
+    // The line every failing difficulty gets, then the one that says what failed.
+    const std::string expected = std::string(
+                                     "KAVEL ERROR    : GameConfig::ReadStoredConfig - failed to parse config "
+                                     "on difficulty ") +
+                                 c.difficulty + "\nKAVEL ERROR    : GameConfig::ReadStoredConfig - " + c.detail + "\n";
+    EXPECT_EQ(Errors(log), expected);
   }
+}
+
+// Keeps the text written and where it stood at each flush.
+class FlushRecorder : public std::stringbuf {
+ public:
+  std::vector<size_t> flushed_at;
+
+ protected:
+  int sync() override {
+    flushed_at.push_back(str().size());
+    return 0;
+  }
+};
+
+TEST_F(GameConfigTest, TheLineOfAFailingDifficultyEndsOnceAndIsFlushedLikeEveryLogLine) {
+  FlushRecorder recorder;
+  std::ostream out(&recorder);
+  LogCapture log;
+  KavelLogger::Instance().AddOutput(out);
+  config.SetDefaults();
+  config.config_file["AI"]["enemy_num_missiles_hard"] = "many";
+  EXPECT_FALSE(config.ReadStoredConfig());
+  KavelLogger::Instance().RemoveOutput(out);
+
+  const std::string line = "failed to parse config on difficulty hard\n";
+  const std::string text = recorder.str();
+  const size_t end = text.find(line) + line.size();
+  ASSERT_NE(text.find(line), std::string::npos) << text;
+  EXPECT_EQ(text.compare(end, 17, "KAVEL ERROR    : "), 0) << "exactly one line end: " << text;
+  EXPECT_NE(std::find(recorder.flushed_at.begin(), recorder.flushed_at.end(), end), recorder.flushed_at.end())
+      << "not flushed at its end";
 }
 
 TEST_F(GameConfigTest, AFailedDifficultyKeepsTheFieldsBeforeTheBadKeyAndTheOthersAreReadAllTheSame) {
   config.difficulty_settings[2].player_num_missiles = -7;
+  LogCapture log;
   EXPECT_FALSE(LoadWithOverride("[AI]\nenemy_missile_exp_radius_hard = many\nenemy_num_missiles_custom = 1\n"));
   const GameSettings& hard = config.difficulty_settings[2];
   EXPECT_EQ(hard.enemy_missile_speed, 90.0f) << "read before the bad key";
@@ -331,9 +382,7 @@ TEST_F(GameConfigTest, AFailedDifficultyKeepsTheFieldsBeforeTheBadKeyAndTheOther
   EXPECT_EQ(hard.player_num_missiles, -7) << "after the bad key: as before";
   EXPECT_EQ(config.difficulty_settings[3].enemy_num_missiles, 250);
   EXPECT_EQ(config.difficulty_settings[4].enemy_num_missiles, 1);
-  EXPECT_EQ(config.FailureText(),
-            "Data/Config.txt: key 'enemy_missile_exp_radius_hard' in section [AI] has the value 'many', which is not "
-            "an integer\n");
+  EXPECT_EQ(log.Count("KAVEL ERROR"), 2) << log.Text();
 }
 
 TEST_F(GameConfigTest, AKeyMissingFromTheSectionIsCreatedEmptyAndFails) {
@@ -343,9 +392,146 @@ TEST_F(GameConfigTest, AKeyMissingFromTheSectionIsCreatedEmptyAndFails) {
   EXPECT_FALSE(config.ReadStoredConfig());
   EXPECT_TRUE(log.Contains("failed to parse config on difficulty custom")) << log.Text();
   ASSERT_NE(config.config_file["AI"].FindKeyLine("player_shield_depth_custom"), nullptr);
-  EXPECT_EQ(config.FailureText(),
-            "the configuration: key 'player_shield_depth_custom' in section [AI] has the value '', which is not an "
-            "integer\n");
+  EXPECT_TRUE(
+      log.Contains("GameConfig::ReadStoredConfig - the configuration: key 'player_shield_depth_custom' of "
+                   "difficulty custom has the value '', which is not an integer\n"))
+      << log.Text();
+}
+
+TEST_F(GameConfigTest, EveryDefaultOfEveryDifficultyIsAccepted) {
+  // In the smallest and a very wide window: the launcher positions scale with it.
+  const int saved_width = screen_width;
+  for (int width : {1, 1024, 16384}) {
+    SCOPED_TRACE(width);
+    screen_width = width;
+    GameConfig fresh;
+    fresh.SetDefaults();
+    LogCapture log;
+    EXPECT_TRUE(fresh.ReadStoredConfig());
+    EXPECT_EQ(Errors(log), "");
+  }
+  screen_width = saved_width;
+}
+
+// What each number key makes of -1 and of 0: refused with the reason given, or
+// played (null).
+struct RangeCase {
+  const char* key;
+  const char* minus_one;
+  const char* zero;
+};
+
+TEST_F(GameConfigTest, ValuesThatLeaveAGameUndefinedOrUnwinnableAreRefused) {
+  const char* const below = "which is below 0";
+  const char* const still = "which is not above 0";
+  const std::vector<RangeCase> cases = {
+      {"enemy_num_missiles", below, nullptr},
+      {"enemy_time_between_launch", below, nullptr},
+      {"enemy_missile_speed", still, still},
+      {"enemy_missile_exp_radius", below, nullptr},
+      {"enemy_missile_exp_duration", below, nullptr},
+      {"enemy_launcher_string", nullptr, nullptr},  // no launchers: the enemy never fires
+      {"player_num_missiles", below, nullptr},
+      {"player_time_between_launch", below, nullptr},
+      {"player_missile_speed", still, still},
+      {"player_missile_exp_radius", below, nullptr},
+      {"player_missile_exp_duration", below, nullptr},
+      {"player_launcher_string", nullptr, nullptr},  // judged when a game starts
+      {"player_laser_color_string", nullptr, nullptr},
+      {"player_laser_blend_mode_string", nullptr, nullptr},
+      {"player_laser_width", below, nullptr},
+      {"player_laser_duration", below, nullptr},
+      {"player_percent_city_left", nullptr, nullptr},  // never lost by damage, still won
+      {"player_shield_depth", below, nullptr},
+  };
+  ASSERT_EQ(cases.size(), static_cast<size_t>(NUM_CONFIG_KEYS));
+  for (int key = 0; key < NUM_CONFIG_KEYS; ++key) {
+    const RangeCase& c = cases[key];
+    ASSERT_STREQ(c.key, config_key_names[key]) << "the table is in key order";
+    for (const char* value : {"-1", "0"}) {
+      const char* reason = value[0] == '-' ? c.minus_one : c.zero;
+      const std::string name = std::string(c.key) + "_insane";
+      SCOPED_TRACE(name + " = " + value);
+      GameConfig fresh;
+      WriteBytes(Data("Config.txt"), "[AI]\n" + name + " = " + value + "\n");
+      LogCapture log;
+      EXPECT_EQ(fresh.LoadConfig(), reason == nullptr);
+      if (reason) {
+        EXPECT_EQ(Errors(log), "KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key '" + name +
+                                   "' of difficulty insane has the value '" + value + "', " + reason + "\n");
+      } else {
+        EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
+      }
+    }
+  }
+}
+
+TEST_F(GameConfigTest, NumbersThatAreNotFiniteAreRefusedAndEveryBadValueIsNamed) {
+  LogCapture log;
+  EXPECT_FALSE(LoadWithOverride(
+      "[AI]\nenemy_missile_speed_easy = nan\nplayer_laser_width_easy = inf\nplayer_percent_city_left_easy = -inf\n"
+      "player_laser_duration_medium = -0.5\nenemy_missile_exp_duration_custom = NAN(1)\n"));
+  const std::string prefix = "KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key '";
+  EXPECT_EQ(
+      Errors(log),
+      prefix + "enemy_missile_speed_easy' of difficulty easy has the value 'nan', which is not a finite number\n" +
+          prefix + "player_laser_width_easy' of difficulty easy has the value 'inf', which is not a finite number\n" +
+          prefix +
+          "player_percent_city_left_easy' of difficulty easy has the value '-inf', which is not a finite "
+          "number\n" +
+          prefix + "player_laser_duration_medium' of difficulty medium has the value '-0.5', which is below 0\n" +
+          prefix +
+          "enemy_missile_exp_duration_custom' of difficulty custom has the value 'NAN(1)', which is not a "
+          "finite number\n");
+}
+
+struct LauncherCase {
+  int width;
+  const char* text;
+  int position;         // the position refused
+  const char* refusal;  // null: played
+};
+
+TEST_F(GameConfigTest, LauncherPositionsMustFitAPixelCoordinateOfTheWindow) {
+  const char* const past = "puts a launcher more than 536870912 pixels from the window's left edge";
+  const std::vector<LauncherCase> cases = {
+      {1024, "1 49", 0, nullptr},
+      {1024, "2 -3 524288", 0, nullptr},  // 2^29 pixels exactly
+      {1024, "1 -524288", 0, nullptr},
+      {1024, "2 0.5 524289", 1, past},
+      {1024, "1 -524289", 0, past},
+      {1024, "1 3e38", 0, past},
+      {2048, "1 262144", 0, nullptr},
+      {2048, "1 262145", 0, past},
+      {1024, "3 0.5 nan 0.5", 1, "is not a finite number"},
+      {1024, "1 -inf", 0, "is not a finite number"},
+      // Malformed strings are the enemy's setup to report, when a game starts.
+      {1024, "2 0.5", 0, nullptr},
+      {1024, "many", 0, nullptr},
+      {1024, "-4 1e30", 0, nullptr},
+      {1024, "2 1e30 trailing", 0, past},
+      {1024, "1 0.5 1e30", 0, nullptr},  // past the count: never read
+  };
+  const int saved_width = screen_width;
+  for (const LauncherCase& c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + ": " + c.text);
+    screen_width = c.width;
+    GameConfig fresh;
+    fresh.SetDefaults();
+    fresh.config_file["AI"]["enemy_launcher_string_hard"] = c.text;
+    LogCapture log;
+    EXPECT_EQ(fresh.ReadStoredConfig(), c.refusal == nullptr);
+    if (c.refusal) {
+      EXPECT_EQ(Errors(log),
+                "KAVEL ERROR    : GameConfig::ReadStoredConfig - the configuration: key 'enemy_launcher_string_hard' "
+                "of difficulty hard has the value '" +
+                    std::string(c.text) + "', whose launcher position #" + std::to_string(c.position) + " " +
+                    c.refusal + "\n");
+    } else {
+      EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
+    }
+  }
+  screen_width = saved_width;
 }
 
 struct SeedCase {

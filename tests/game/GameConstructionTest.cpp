@@ -75,9 +75,33 @@ TEST_F(GameConstructionTest, AMissingImageStopsTheGame) {
   }
 }
 
-TEST_F(GameConstructionTest, AConfigurationValueThatDoesNotConvertStopsTheGame) {
-  WriteTextFile("Data/Config.txt", "[AI]\nenemy_num_missiles_insane = lots\n");
-  EXPECT_EQ(ConstructionFailure(), "Failed to load config!\n");
+// The player's log says which value of which file stopped the game, on a line of
+// its own before the game's own failure.
+TEST_F(GameConstructionTest, AConfigurationValueThatDoesNotConvertOrCannotBePlayedStopsTheGame) {
+  struct Case {
+    const char* line;
+    const char* detail;
+  };
+  const Case cases[] = {
+      {"enemy_num_missiles_insane = lots",
+       "Data/Config.txt: key 'enemy_num_missiles_insane' of difficulty insane has the value 'lots', which is not an "
+       "integer\n"},
+      {"enemy_missile_speed_easy = 0",
+       "Data/Config.txt: key 'enemy_missile_speed_easy' of difficulty easy has the value '0', which is not above 0\n"},
+      {"enemy_launcher_string_custom = 1 nan",
+       "Data/Config.txt: key 'enemy_launcher_string_custom' of difficulty custom has the value '1 nan', whose "
+       "launcher position #0 is not a finite number\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    WriteTextFile("Data/Config.txt", std::string("[AI]\n") + c.line + "\n");
+    LogCapture log;
+    EXPECT_EQ(ConstructionFailure(), "Failed to load config!\n");
+    const std::string text = log.Text();
+    const size_t detail = text.find("KAVEL ERROR    : GameConfig::ReadStoredConfig - " + std::string(c.detail));
+    EXPECT_NE(detail, std::string::npos) << text;
+    EXPECT_GT(text.find("KAVEL ERROR    : Failed to load config!\n"), detail) << text;
+  }
   std::remove("Data/Config.txt");
 }
 

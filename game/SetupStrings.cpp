@@ -1,0 +1,53 @@
+#include "SetupStrings.hpp"
+
+#include <cstdio>
+
+LauncherString ReadLauncherString(const std::string& text) {
+  LauncherString read;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%d%n", &read.count, &used) != 1) {
+    read.count = 0;
+    return read;
+  }
+  read.has_count = true;
+  const char* rest = text.c_str() + used;
+  for (int i = 0; i < read.count; ++i) {
+    float fraction = 0.0f;
+    if (std::sscanf(rest, "%f%n", &fraction, &used) != 1) {
+      read.rest = rest;
+      break;
+    }
+    read.fractions.push_back(fraction);
+    rest += used;
+  }
+  return read;
+}
+
+bool ReadSpread(const std::string& text, unsigned int& spread) {
+  int used = 0;
+  return std::sscanf(text.c_str(), "%u%n", &spread, &used) == 1;
+}
+
+bool ReadLaserBlendMode(const std::string& text, LaserBlendMode& mode) {
+  if (text == "SOLID") {
+    mode = LASER_SOLID;
+  } else if (text == "BLEND") {
+    mode = LASER_BLEND;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ReadLaserColorSet(const std::string& text, LaserColorSet& set) {
+  if (text == "RGB") {
+    set = LASER_RGB;
+  } else if (text == "CMY") {
+    set = LASER_CMY;
+  } else if (text == "WWW") {
+    set = LASER_WWW;
+  } else {
+    return false;
+  }
+  return true;
+}

@@ -1,0 +1,101 @@
+// Merges arbitrary bytes, as the override file, over the built-in configuration
+// and reads every difficulty the way the game does at start-up. Whatever the
+// reading accepts must make a game that can be played: every number finite and in
+// its range, and, with both sides set up from it and a few seconds of play, every
+// missile where a pixel coordinate can hold it.
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "ConfigFile.hpp"
+#include "EnemyAI.hpp"
+#include "GameConfig.hpp"
+#include "GameGlobals.hpp"
+#include "GameRandom.hpp"
+#include "GameSettings.hpp"
+#include "KavelException.hpp"
+#include "Missile.hpp"
+#include "MissileBattery.hpp"
+#include "PlayerAI.hpp"
+#include "SetupStrings.hpp"
+
+namespace {
+
+void Require(bool condition) {
+  if (!condition) std::abort();
+}
+
+bool FitsAnInt(double value) {
+  return std::isfinite(value) && std::fabs(value) <= std::numeric_limits<int>::max();
+}
+
+void RequirePlayable(const GameSettings& s) {
+  for (float number : {s.enemy_time_between_launch, s.enemy_missile_exp_duration, s.player_time_between_launch,
+                       s.player_missile_exp_duration, s.player_laser_width, s.player_laser_duration}) {
+    Require(std::isfinite(number) && number >= 0.0f);
+  }
+  for (float speed : {s.enemy_missile_speed, s.player_missile_speed}) Require(std::isfinite(speed) && speed > 0.0f);
+  Require(std::isfinite(s.player_percent_city_left));
+  for (int count : {s.enemy_num_missiles, s.enemy_missile_exp_radius, s.player_num_missiles,
+                    s.player_missile_exp_radius, s.player_shield_depth}) {
+    Require(count >= 0);
+  }
+  // Where the enemy's setup puts its launchers, computed as it does.
+  for (float fraction : ReadLauncherString(s.enemy_launcher_string).fractions) {
+    Require(FitsAnInt(screen_width * fraction));
+  }
+}
+
+void RequireOnScreenScale(const AI& side) {
+  for (const Missile* m : side.GetMissiles()) {
+    Require(FitsAnInt(m->x) && FitsAnInt(m->y) && FitsAnInt(m->radius));
+  }
+}
+
+// Both sides as a game start sets them up, then play with both firing as fast as
+// they reload. Malformed setup strings are the setups' to refuse.
+void Play(const GameSettings& s, int seed) {
+  SeedRandom(seed);
+  EnemyAI enemy;
+  PlayerAI player;
+  try {
+    enemy.Setup(s);
+  } catch (const KavelException&) {
+  }
+  try {
+    player.Setup(s);
+  } catch (const KavelException&) {
+  }
+  for (int step = 0; step < 30; ++step) {
+    enemy.Fire();
+    if (player.battery) player.battery->Fire(step * 37 % screen_width, step * 23 % screen_height);
+    enemy.Update(1.0 / 60.0);
+    player.Update(1.0 / 60.0);
+    RequireOnScreenScale(enemy);
+    RequireOnScreenScale(player);
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  ConfigFile overrides;
+  overrides.LoadFromText(std::string(reinterpret_cast<const char*>(data), size));
+  GameConfig config;
+  config.SetDefaults();
+  config.config_file.Absorb(overrides);
+  const bool accepted = config.ReadStoredConfig();
+  const int seed = config.GetSeed();
+  if (!accepted) return 0;
+  for (int difficulty = 0; difficulty < NUM_DIFFICULTIES; ++difficulty) {
+    config.SetDifficulty(difficulty);
+    const GameSettings settings(config);
+    RequirePlayable(settings);
+    Play(settings, seed);
+  }
+  return 0;
+}
