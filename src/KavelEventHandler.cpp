@@ -292,6 +292,18 @@ std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE type, K
                 "KavelThread*)");
 }
 
+int KavelEventHandler::ForgetWindow(KavelGraphicsContext* window, KavelThread* thread) {
+  if (!window) return 0;
+  QueueLock lock(mutex, thread, "int KavelEventHandler::ForgetWindow(KavelGraphicsContext*, KavelThread*)");
+  int cleared = 0;
+  for (KavelEvent& event : queue) {
+    if (event.window != window) continue;
+    event.window = nullptr;
+    ++cleared;
+  }
+  return cleared;
+}
+
 void KavelEventHandler::InsertEventFront(KavelEvent event, KavelThread* thread) {
   QueueLock lock(mutex, thread, "void KavelEventHandler::InsertEventFront(KavelEvent, KavelThread*)");
   queue.push_front(event);

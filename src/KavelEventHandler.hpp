@@ -75,6 +75,9 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   std::vector<KavelEvent> FilterEvents(KAVEL_EVENT_TYPE type, KavelThread* thread);
   std::vector<KavelEvent> FilterEvents(KavelEventSource* source, KavelThread* thread);
   std::vector<KavelEvent> FilterEvents(KAVEL_EVENT_TYPE type, KavelEventSource* source, KavelThread* thread);
+  // Clears the window of every queued event that names it; the events keep their
+  // place. Returns how many it cleared.
+  int ForgetWindow(KavelGraphicsContext* window, KavelThread* thread);
   // Puts the event before all others, without signalling or passing it on.
   void InsertEventFront(KavelEvent event, KavelThread* thread);
 

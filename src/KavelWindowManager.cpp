@@ -85,10 +85,18 @@ void KavelWindowManager::DestroyWindow(int eid) {
   KavelInfo() << StringPrintF("KavelWindowManager::DestroyWindow - destroying %s", window->FullName()) << std::endl;
   delete window;
 
-  ManagerLock lock(manager_mutex, site);
-  window_map[eid] = nullptr;
-  --window_count;
-  if (active_context == window) active_context = nullptr;
+  {
+    ManagerLock lock(manager_mutex, site);
+    window_map[eid] = nullptr;
+    --window_count;
+    if (active_context == window) active_context = nullptr;
+  }
+  // The devices' events still queued name the window they went to, or the one
+  // that was active, and come from the device, not from the window the queue no
+  // longer hears. They are cleared of it only now that it is neither mapped nor
+  // active, so lookups from here on give none. They stay queued: the input state
+  // still needs each key and button release.
+  if (queue) queue->ForgetWindow(window, nullptr);
 }
 
 void KavelWindowManager::CloseWindows() {

@@ -130,6 +130,8 @@ TEST(KavelEventHandlerLockTest, EachOperationLocksInTheNamedThreadWithItsSignatu
        "std::vector<KavelEvent> KavelEventHandler::FilterEvents(KavelEventSource*, KavelThread*)"},
       {&caller, [&] { handler.FilterEvents(KAVEL_EVENT_TIMER, &source, &caller); },
        "std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE, KavelEventSource*, KavelThread*)"},
+      {&caller, [&] { handler.ForgetWindow(reinterpret_cast<KavelGraphicsContext*>(&source), &caller); },
+       "int KavelEventHandler::ForgetWindow(KavelGraphicsContext*, KavelThread*)"},
       {&caller, [&] { handler.EmitEvent(event, &caller); },
        "virtual void KavelEventHandler::EmitEvent(KavelEvent, KavelThread*)"},
       {&caller, [&] { handler.Clear(&caller); }, "void KavelEventHandler::Clear(KavelThread*)"},

@@ -132,6 +132,30 @@ TEST_F(KavelEventHandlerTest, FilterTable) {
   }
 }
 
+TEST_F(KavelEventHandlerTest, ForgetWindowClearsOnlyThatWindowAndKeepsEveryEventInPlace) {
+  // Only compared, never used: a window that is gone is what the operation is for.
+  KavelGraphicsContext* gone = reinterpret_cast<KavelGraphicsContext*>(0x1000);
+  KavelGraphicsContext* open = reinterpret_cast<KavelGraphicsContext*>(0x2000);
+  KavelEventSource device;
+  KavelGraphicsContext* const windows[] = {gone, open, nullptr, gone, gone};
+  for (int tag = 0; tag < 5; ++tag) {
+    KavelEvent event = Make(KAVEL_EVENT_KEY_DOWN, &device, tag);
+    event.window = windows[tag];
+    handler.RespondToEvent(event, nullptr);
+  }
+
+  EXPECT_EQ(handler.ForgetWindow(gone, nullptr), 3);
+
+  const KavelGraphicsContext* const left[] = {nullptr, open, nullptr, nullptr, nullptr};
+  for (int tag = 0; tag < 5; ++tag) {
+    const KavelEvent event = handler.TakeNextEvent(nullptr);
+    EXPECT_EQ(event.timer.count, tag);
+    EXPECT_EQ(event.source, &device) << tag;
+    EXPECT_EQ(event.window, left[tag]) << tag;
+  }
+  EXPECT_FALSE(handler.HasEvent(nullptr));
+}
+
 TEST_F(KavelEventHandlerTest, ArrivalIsForwardedAtOnceOnTheEmittingThread) {
   FakeEventHandler next("next");
   ASSERT_TRUE(next.Create());

@@ -211,6 +211,88 @@ TEST_F(WindowManagerTest, TheSystemQueueHearsAWindowFromItsCreationToItsDestruct
   EXPECT_EQ(queue->SourceCount(), sources - 1);
 }
 
+namespace {
+
+KavelEvent DeviceEvent(KAVEL_EVENT_TYPE type, KavelEventSource* device, KavelGraphicsContext* window) {
+  KavelEvent event;
+  event.type = type;
+  event.source = device;
+  event.window = window;
+  return event;
+}
+
+// A window that gets one more device event while it is being destroyed, as from
+// an event thread that took it for the active window just then.
+class LateEventWindow : public RecordingGraphicsContext {
+ public:
+  LateEventWindow(std::string name, KavelEventHandler* queue, KavelEventSource* device)
+      : RecordingGraphicsContext(std::move(name)), queue(queue), device(device) {}
+  ~LateEventWindow() override { queue->RespondToEvent(DeviceEvent(KAVEL_EVENT_JOYSTICK_AXIS, device, this), nullptr); }
+
+ private:
+  KavelEventHandler* queue;
+  KavelEventSource* device;
+};
+
+class LateEventManager : public TestWindowManager {
+ public:
+  LateEventManager(KavelSystem* system, KavelEventSource* device) : TestWindowManager(system), device(device) {}
+
+ protected:
+  KavelGraphicsContext* PrivateCreateWindow(std::string name, int width, int height, int flags) override {
+    LateEventWindow* window = new LateEventWindow(name, owner_system->GetSystemQueue(), device);
+    window->Create(width, height, flags);
+    return window;
+  }
+
+ private:
+  KavelEventSource* device;
+};
+
+}  // namespace
+
+// The devices' events reach the system queue with the device as their source, so
+// stopping to hear the window leaves them queued; a consumer would then read a
+// freed window through them. They stay, every one (the input state needs each
+// release), without their window.
+TEST_F(WindowManagerTest, DeviceEventsQueuedForAWindowNoLongerNameItOnceItIsDestroyed) {
+  KavelEventHandler* queue = system.SystemQueueField();
+  KavelEventSource device;
+  LateEventManager late_manager(&system, &device);
+  KavelGraphicsContext* closing = late_manager.CreateWindow("closing", 320, 200, 0);
+  KavelGraphicsContext* kept = late_manager.CreateWindow("kept", 320, 200, 0);
+  ASSERT_NE(closing, nullptr);
+  ASSERT_NE(kept, nullptr);
+  queue->Clear(nullptr);
+  const struct {
+    KAVEL_EVENT_TYPE type;
+    KavelGraphicsContext* window;
+  } queued[] = {
+      {KAVEL_EVENT_KEY_DOWN, closing},
+      {KAVEL_EVENT_MOUSE_AXES, kept},
+      {KAVEL_EVENT_KEY_UP, closing},
+      {KAVEL_EVENT_TOUCH_BEGIN, closing},
+  };
+  for (const auto& q : queued) queue->RespondToEvent(DeviceEvent(q.type, &device, q.window), nullptr);
+
+  late_manager.DestroyWindow(closing->Eid());
+
+  const struct {
+    KAVEL_EVENT_TYPE type;
+    KavelGraphicsContext* window;
+  } left[] = {
+      {KAVEL_EVENT_KEY_DOWN, nullptr},    {KAVEL_EVENT_MOUSE_AXES, kept},       {KAVEL_EVENT_KEY_UP, nullptr},
+      {KAVEL_EVENT_TOUCH_BEGIN, nullptr}, {KAVEL_EVENT_JOYSTICK_AXIS, nullptr},
+  };
+  for (const auto& l : left) {
+    const KavelEvent event = queue->TakeNextEvent(nullptr);
+    EXPECT_EQ(event.type, l.type);
+    EXPECT_EQ(event.source, &device) << KavelEventName(l.type);
+    EXPECT_EQ(event.window, l.window) << KavelEventName(l.type);
+  }
+  EXPECT_FALSE(queue->HasEvent(nullptr));
+}
+
 TEST_F(WindowManagerTest, GiveWindowFocusAsksTheBackend) {
   manager->focus_result = 7;
   EXPECT_EQ(manager->GiveWindowFocus(42), 7);

@@ -13,6 +13,7 @@
 #include "KavelWindowManager.hpp"
 
 // Last: Xlib defines macros that would clash with the names above.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -35,13 +36,63 @@ ALLEGRO_DISPLAY* ActiveDisplay() {
   return window ? window->display : nullptr;
 }
 
+enum class Answer { kText, kRefused, kNone };
+
+// Asks the clipboard's owner for its text as `target` and waits for the answer:
+// kText with the bytes and their type, kRefused when the owner cannot give that
+// form, kNone when it does not answer in time.
+Answer RequestText(Display* x, Window requestor, Atom clipboard, Atom target, std::string* bytes, Atom* type) {
+  const Atom property = XInternAtom(x, "KAVEL_CLIPBOARD", False);
+  XConvertSelection(x, clipboard, target, property, requestor, CurrentTime);
+  XFlush(x);
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSelectionWait);
+  XEvent event;
+  bool answered = false;
+  while (!answered && std::chrono::steady_clock::now() < end) {
+    answered = XCheckTypedWindowEvent(x, requestor, SelectionNotify, &event);
+    if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+  if (!answered) return Answer::kNone;
+  if (event.xselection.property == None) return Answer::kRefused;
+  int format = 0;
+  unsigned long count = 0;
+  unsigned long remaining = 0;
+  unsigned char* data = nullptr;
+  *type = None;
+  bytes->clear();
+  if (XGetWindowProperty(x, requestor, property, 0, 1 << 24, True, AnyPropertyType, type, &format, &count,
+                         &remaining, &data) == Success &&
+      data && format == 8) {
+    bytes->assign(reinterpret_cast<const char*>(data), count);
+  }
+  if (data) XFree(data);
+  return Answer::kText;
+}
+
+// STRING is Latin-1, whose every byte is the code point of its character.
+std::string Latin1ToUtf8(const std::string& latin1) {
+  std::string utf8;
+  utf8.reserve(latin1.size());
+  for (const char c : latin1) {
+    const unsigned char code = static_cast<unsigned char>(c);
+    if (code < 0x80) {
+      utf8 += c;
+    } else {
+      utf8 += static_cast<char>(0xC0 | (code >> 6));
+      utf8 += static_cast<char>(0x80 | (code & 0x3F));
+    }
+  }
+  return utf8;
+}
+
 // The answer of the clipboard's owner when that is another program. Allegro's own
 // request does not wait for the owner's answer: it returns what the previous
 // request brought, so the first read after another program copied gives nothing,
 // and later ones the text before the last change. The window's X server is asked
-// here instead, waiting for the answer. False when Allegro's window itself owns the
-// clipboard (Allegro reads its own text correctly); an empty text when nobody owns
-// it or the owner does not answer in time.
+// here instead, waiting for the answer: for UTF-8 text first, and for Latin-1
+// text from an owner that has only that. False when Allegro's window itself owns
+// the clipboard (Allegro reads its own text correctly); an empty text when nobody
+// owns it or the owner does not answer in time.
 bool ReadForeignClipboard(ALLEGRO_DISPLAY* display, std::string* text) {
   Display* x = XOpenDisplay(nullptr);
   if (!x) {
@@ -57,30 +108,11 @@ bool ReadForeignClipboard(ALLEGRO_DISPLAY* display, std::string* text) {
   *text = "";
   if (owner != None) {
     const Window requestor = XCreateSimpleWindow(x, DefaultRootWindow(x), 0, 0, 1, 1, 0, 0, 0);
-    const Atom utf8 = XInternAtom(x, "UTF8_STRING", False);
-    const Atom property = XInternAtom(x, "KAVEL_CLIPBOARD", False);
-    XConvertSelection(x, clipboard, utf8, property, requestor, CurrentTime);
-    XFlush(x);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(kSelectionWait);
-    XEvent event;
-    bool answered = false;
-    while (!answered && std::chrono::steady_clock::now() < end) {
-      answered = XCheckTypedWindowEvent(x, requestor, SelectionNotify, &event);
-      if (!answered) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    if (answered && event.xselection.property != None) {
-      Atom type = None;
-      int format = 0;
-      unsigned long count = 0;
-      unsigned long remaining = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(x, requestor, property, 0, 1 << 24, True, AnyPropertyType, &type, &format, &count,
-                             &remaining, &data) == Success &&
-          data && format == 8) {
-        text->assign(reinterpret_cast<const char*>(data), count);
-      }
-      if (data) XFree(data);
-    }
+    std::string bytes;
+    Atom type = None;
+    Answer answer = RequestText(x, requestor, clipboard, XInternAtom(x, "UTF8_STRING", False), &bytes, &type);
+    if (answer == Answer::kRefused) answer = RequestText(x, requestor, clipboard, XA_STRING, &bytes, &type);
+    if (answer == Answer::kText) *text = type == XA_STRING ? Latin1ToUtf8(bytes) : bytes;
     XDestroyWindow(x, requestor);
   }
   XCloseDisplay(x);

@@ -14,6 +14,7 @@
 #include "Allegro5FileSystem.hpp"
 #include "Allegro5WindowManager.hpp"
 #include "Allegro5Workers.hpp"
+#include "Allegro5XConnectionLoss.hpp"
 #include "FileSystem.hpp"
 #include "KavelException.hpp"
 #include "KavelLibrary.hpp"
@@ -79,6 +80,8 @@ bool Allegro5System::PrivateInitializeSystem() {
     return false;
   }
   al_register_assert_handler(&KavelAssertHandler);
+  // Allegro's X connection is open now, and its X thread running.
+  InstallXConnectionLossHandlers();
   return true;
 }
 

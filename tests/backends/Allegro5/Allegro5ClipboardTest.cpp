@@ -40,10 +40,14 @@ class OtherClient {
   bool Owned() { return XGetSelectionOwner(x, clipboard) != None; }
 
   // Owns the selection and answers requests for it on a thread of its own until
-  // StopServing.
-  void Offer(const std::string& text) {
+  // StopServing. A Latin-1 owner, as older programs are, offers its bytes as
+  // STRING only and refuses every other form.
+  void Offer(const std::string& text) { Own(text, false); }
+  void OfferLatin1Only(const std::string& latin1) { Own(latin1, true); }
+  void Own(const std::string& text, bool latin1) {
     StopServing();
     offered = text;
+    latin1_only = latin1;
     XSetSelectionOwner(x, clipboard, window, CurrentTime);
     XFlush(x);
     serving = true;
@@ -95,9 +99,11 @@ class OtherClient {
       reply.xselection.time = request.time;
       reply.xselection.property = request.property ? request.property : request.target;
       if (request.target == targets) {
-        Atom offered_targets[] = {targets, utf8, XA_STRING};
+        Atom offered_targets[] = {targets, XA_STRING, utf8};
         XChangeProperty(x, request.requestor, reply.xselection.property, XA_ATOM, 32, PropModeReplace,
-                        reinterpret_cast<unsigned char*>(offered_targets), 3);
+                        reinterpret_cast<unsigned char*>(offered_targets), latin1_only ? 2 : 3);
+      } else if (latin1_only && request.target != XA_STRING) {
+        reply.xselection.property = None;
       } else {
         XChangeProperty(x, request.requestor, reply.xselection.property, request.target, 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(offered.data()), static_cast<int>(offered.size()));
@@ -111,6 +117,7 @@ class OtherClient {
   Window window = 0;
   Atom clipboard = 0, utf8 = 0, targets = 0, property = 0;
   std::string offered;
+  bool latin1_only = false;
   std::atomic<bool> serving{false};
   std::thread server;
 };
@@ -183,6 +190,20 @@ TEST_F(Allegro5ClipboardTest, TextGoesToTheSystemClipboardAndComesBackFromOtherP
   clipboard->CopyToClipboard("ours again");
   EXPECT_EQ(clipboard->GetClipboardString(), "ours again");
   EXPECT_EQ(other.Read(), "ours again");
+
+  system->FreeGraphicsContext(window);
+}
+
+TEST_F(Allegro5ClipboardTest, TextOfAProgramThatOffersOnlyLatin1ComesBackAsUtf8) {
+  Watchdog watchdog(60, "Latin-1 clipboard");
+  KavelGraphicsContext* window = system->CreateGraphicsContext("Latin-1 window", 64, 64, ALLEGRO_WINDOWED);
+  ASSERT_NE(window, nullptr);
+  OtherClient other;
+  ASSERT_TRUE(other.Valid());
+
+  other.OfferLatin1Only("caf\xe9 na\xefve, 100\xb0");
+  EXPECT_EQ(clipboard->GetClipboardString(), "caf\xc3\xa9 na\xc3\xafve, 100\xc2\xb0");
+  other.StopServing();
 
   system->FreeGraphicsContext(window);
 }

@@ -20,6 +20,7 @@
 #include "KavelTimer.hpp"
 #include "LogCapture.hpp"
 #include "PrivateXServer.hpp"
+#include "RecordingListener.hpp"
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -204,6 +205,54 @@ TEST_F(Allegro5EndToEndTest, InputFromTheXServerReachesTheSystemQueueAndTheInput
   ASSERT_EQ(close.type, KAVEL_EVENT_DISPLAY_CLOSE);
   EXPECT_EQ(close.source, static_cast<KavelEventSource*>(window));
   system->FreeGraphicsContext(window);
+}
+
+// Keyboard and mouse events reach the system queue with their device handler as
+// source, so they stay queued when their window closes. They keep their place,
+// the key's release included (the input state needs it), but no longer name the
+// window, which a consumer would otherwise read after it was freed.
+TEST_F(Allegro5EndToEndTest, DeviceEventsQueuedWhenTheirWindowClosesNoLongerNameIt) {
+  Watchdog watchdog(120, "closing a window with its input queued");
+  KavelGraphicsContext* window = system->CreateGraphicsContext("closing with input", 200, 150, ALLEGRO_WINDOWED);
+  ASSERT_NE(window, nullptr);
+  RunCommand(Xdotool("windowfocus --sync %lu", window));
+  ASSERT_EQ(TakeUntil(system, OfType(KAVEL_EVENT_DISPLAY_SWITCH_IN, window)).type, KAVEL_EVENT_DISPLAY_SWITCH_IN);
+
+  // What reaches the queue from now on, while the events stay queued.
+  RecordingListener arrivals;
+  arrivals.ListenTo(system->GetSystemQueue());
+  RunCommand(Xdotool("keydown --window %lu b", window));
+  RunCommand(Xdotool("keyup --window %lu b", window));
+  RunCommand(Xdotool("mousemove --window %lu 20 30 click 1", window));
+  auto arrived = [&](KAVEL_EVENT_TYPE type) {
+    for (const RecordingListener::Received& r : arrivals.Events()) {
+      if (r.event.type == type && r.event.window == window) return true;
+    }
+    return false;
+  };
+  ASSERT_TRUE(Eventually([&] { return arrived(KAVEL_EVENT_KEY_UP) && arrived(KAVEL_EVENT_MOUSE_BUTTON_UP); }));
+  arrivals.StopListening();
+  int device_events = 0;
+  for (const RecordingListener::Received& r : arrivals.Events()) {
+    if (r.event.window == window && r.event.source != static_cast<KavelEventSource*>(window)) ++device_events;
+  }
+
+  const void* closed = window;
+  system->FreeGraphicsContext(window);
+
+  int naming_the_closed_window = 0;
+  int without_a_window = 0;
+  bool key_released = false;
+  for (KavelEvent e = system->GetSystemEvent(); e.type != KAVEL_EVENT_NONE; e = system->GetSystemEvent()) {
+    if (e.window == closed) ++naming_the_closed_window;
+    if (e.type == KAVEL_EVENT_TIMER) continue;
+    if (!e.window) ++without_a_window;
+    if (e.type == KAVEL_EVENT_KEY_UP && e.keyboard.keycode == ALLEGRO_KEY_B) key_released = true;
+  }
+  EXPECT_EQ(naming_the_closed_window, 0);
+  EXPECT_GE(without_a_window, device_events);
+  EXPECT_TRUE(key_released);
+  EXPECT_FALSE(key_down[KEY_B]);
 }
 
 // The whole start-up and shutdown with a window leaves nothing of ours behind.
