@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include <allegro5/allegro.h>
 
@@ -42,6 +43,14 @@ class Allegro5EventHandler : public KavelEventHandler {
   static intptr_t Allegro5EventThreadProcess(KavelThread* thread, void* data);
   // Sends the end command and collects the thread, when it runs.
   void EndEventThread();
+  // Runs the delivery unless Destroy has begun, counted in for Destroy to wait out.
+  template <class Delivery>
+  void Admit(Delivery deliver);
+  // The event thread's delivery of what it converted since the last one: queued
+  // under one hold, refused like RespondToEvent once Destroy has begun, then the
+  // broadcast that follows every delivery of the event thread. Leaves the batch
+  // empty.
+  void DeliverBatch(std::vector<KavelEvent>& batch, KavelThread* thread);
 
   ALLEGRO_EVENT_QUEUE* event_queue;
   Allegro5Mailbox mailbox;
