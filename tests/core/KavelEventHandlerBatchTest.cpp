@@ -6,48 +6,14 @@
 #include <thread>
 #include <vector>
 
-#include "CountingMutex.hpp"
 #include "FakeThreading.hpp"
+#include "HandlerOver.hpp"
 #include "KavelMutex.hpp"
 #include "Watchdog.hpp"
 
 namespace {
 
-// Counts the locks and records the call site the bookkeeping wrote into the
-// watched thread at each of them.
-class SiteCountingMutex : public CountingMutex {
- public:
-  SiteCountingMutex() : CountingMutex("batch mutex") { Create(false, false); }
-  void PrivateLock() override {
-    if (watched) sites.push_back(watched->Caller());
-    CountingMutex::PrivateLock();
-  }
-  KavelThread* watched = nullptr;
-  std::vector<std::string> sites;
-};
-
-// A handler that a test feeds batches, as a backend's event thread does.
-class BatchingHandler : public KavelEventHandler {
- public:
-  explicit BatchingHandler(bool delay_emit = false)
-      : KavelEventHandler("BatchingHandler", "batching handler", delay_emit) {}
-  ~BatchingHandler() override { Destroy(); }
-  bool Create() override {
-    mutex = &lock;
-    cond_var = &condition;
-    return condition.Create();
-  }
-  void Destroy() override {
-    StopAll();
-    mutex = nullptr;
-    cond_var = nullptr;
-  }
-  bool Valid() override { return mutex != nullptr; }
-  using KavelEventHandler::RespondToEvents;
-
-  SiteCountingMutex lock;
-  FakeConditionVar condition;
-};
+using BatchingHandler = HandlerOver<FakeConditionVar>;
 
 // Key events numbered from `first` in their key code.
 std::vector<KavelEvent> Numbered(int count, int first = 1) {
@@ -80,16 +46,15 @@ TEST(KavelEventHandlerBatchTest, ABatchQueuesBehindWhatWasThereInOrderUnderOneHo
   handler.RespondToEvent(Numbered(1, 100)[0], nullptr);
   handler.InsertEventFront(Numbered(1, 99)[0], nullptr);
   const int signals = handler.condition.SignalCount();
-  const int locks = handler.lock.Locks();
 
   const std::vector<KavelEvent> batch = Numbered(5);
-  handler.lock.watched = &caller;
+  handler.recorder.watched = &caller;
   handler.RespondToEvents(batch.data(), batch.size(), &caller);
-  handler.lock.watched = nullptr;
+  handler.recorder.watched = nullptr;
 
   EXPECT_EQ(handler.condition.SignalCount() - signals, 5);
-  EXPECT_EQ(handler.lock.Locks() - locks, 1);
-  EXPECT_EQ(handler.lock.sites,
+  // One lock for the whole batch, under the call-site text of a single delivery.
+  EXPECT_EQ(handler.recorder.sites,
             std::vector<std::string>{"virtual void KavelEventHandler::RespondToEvent(KavelEvent, KavelThread*)"});
   EXPECT_EQ(caller.Caller(), "Unknown function") << "the batch left the mutex locked";
   EXPECT_EQ(DrainCodes(handler), (std::vector<int>{99, 100, 1, 2, 3, 4, 5}));

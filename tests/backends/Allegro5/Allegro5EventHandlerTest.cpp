@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -100,6 +101,20 @@ class HoldingListener : public RecordingListener {
   std::atomic<int> held_at{-1};
   std::atomic<int> released_through{-1};
 };
+
+// Emits the event numbered 0 and holds the thread in its delivery, then emits the
+// numbers 1 to `last` behind it, running `after_each` (if given) after each one.
+bool HoldBehindBacklog(HoldingListener& listener, NativeSource& device, int last,
+                       const std::function<void(int)>& after_each = nullptr) {
+  listener.HoldAt(0);
+  device.EmitNumberedKey(0);
+  if (!listener.HeldAt(0)) return false;
+  for (int n = 1; n <= last; ++n) {
+    device.EmitNumberedKey(n);
+    if (after_each) after_each(n);
+  }
+  return true;
+}
 
 std::vector<int> Range(int first, int last) {
   std::vector<int> numbers;
@@ -310,15 +325,11 @@ TEST_F(Allegro5EventHandlerTest, EventsWaitingWhenTheThreadWakesArriveConvertedA
   listener.ListenTo(&handler);
   LogCapture log;
   const int last = 299;
-  listener.HoldAt(0);
-  device.EmitNumberedKey(0);
-  ASSERT_TRUE(listener.HeldAt(0));
-  for (int n = 1; n <= last; ++n) {
-    device.EmitNumberedKey(n);
+  ASSERT_TRUE(HoldBehindBacklog(listener, device, last, [&](int n) {
     if (n == 40) device.Emit(KAVEL_EVENT_USER_START, 0);
     if (n == 41) device.Emit(ALLEGRO_EVENT_DISPLAY_CONNECTED);
     if (n == 42) EmitOn(handler.ControlSource(), 7);
-  }
+  }));
   listener.Release(0);
 
   std::vector<int> numbers;
@@ -357,10 +368,7 @@ TEST_F(Allegro5EventHandlerTest, DestroyWhileABatchIsInFlightWaitsForItAndTakesN
   HoldingListener listener;
   listener.ListenTo(&handler);
   const int last = 199;
-  listener.HoldAt(0);
-  device.EmitNumberedKey(0);
-  ASSERT_TRUE(listener.HeldAt(0));
-  for (int n = 1; n <= last; ++n) device.EmitNumberedKey(n);
+  ASSERT_TRUE(HoldBehindBacklog(listener, device, last));
   // The next batch starts at 1: hold the thread at its tenth event.
   listener.HoldAt(10);
   listener.Release(0);
