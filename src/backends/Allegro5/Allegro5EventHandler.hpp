@@ -15,8 +15,10 @@ class Allegro5Thread;
 // The backend's event queue. Its event thread waits on an Allegro queue that hears
 // the handler's control source and whatever native sources are registered with it,
 // converts each native event and delivers it to the handler as a source would, on
-// the event thread. The thread ends only through the mailbox: a stop request alone
-// is logged and ignored.
+// the event thread; the events it finds waiting when it wakes are delivered
+// together, under one hold of the handler's mutex, each still signalled and passed
+// on in order. The thread ends only through the mailbox: a stop request alone is
+// logged and ignored.
 class Allegro5EventHandler : public KavelEventHandler {
  public:
   Allegro5EventHandler(std::string object_name, bool delay_emit);
