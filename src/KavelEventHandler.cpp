@@ -117,11 +117,13 @@ void KavelEventHandler::EmitEvent(KavelEvent event, KavelThread* thread) {
   for (KavelEventListener* listener : copy) listener->RespondToEvent(event, thread);
 }
 
-void KavelEventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
-  if (!ConditionVarMade()) return;
+void KavelEventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) { RespondToEvents(&event, 1, thread); }
+
+void KavelEventHandler::RespondToEvents(const KavelEvent* events, std::size_t count, KavelThread* thread) {
+  if (count == 0 || !ConditionVarMade()) return;
   {
     QueueLock lock(mutex, thread, "virtual void KavelEventHandler::RespondToEvent(KavelEvent, KavelThread*)");
-    queue.push_back(event);
+    for (std::size_t i = 0; i < count; ++i) queue.push_back(events[i]);
     queued.store(queue.size(), std::memory_order_relaxed);
   }
   // No wake-up is lost without the condition variable's lock when nobody sleeps.
@@ -129,8 +131,8 @@ void KavelEventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
   // the queue under `mutex`. If its look came before this push, its count came
   // before its unlock of `mutex`, which came before this push's lock, so the load
   // below sees the count, and passing through the condition variable's lock puts
-  // the signal after the waiter is asleep. If its look came after the push, it
-  // found the event and does not sleep. (Without a mutex the queue itself is
+  // the signals after the waiter is asleep. If its look came after the push, it
+  // found the events and does not sleep. (Without a mutex the queue itself is
   // unguarded.)
   //
   // One pass through the lock after a waiter counted itself in is enough: the
@@ -143,10 +145,13 @@ void KavelEventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
     waiter_met.store(true, std::memory_order_release);
     cond_var->Unlock();
   }
-  cond_var->Signal();
-  if (delay_emit) return;
-  if (ListenerCount() == 0) return;
-  EmitEvent(event, thread);
+  // Each event is announced, then passed on, in the order of the batch: a batch
+  // differs from as many single deliveries only in sharing one hold of the mutex.
+  for (std::size_t i = 0; i < count; ++i) {
+    cond_var->Signal();
+    if (delay_emit || ListenerCount() == 0) continue;
+    EmitEvent(events[i], thread);
+  }
 }
 
 void KavelEventHandler::ListenTo(KavelEventSource* source) { ListenTo(source, nullptr); }

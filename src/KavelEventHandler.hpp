@@ -92,6 +92,13 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   KavelConditionVar* ConditionVar() const { return cond_var; }
 
  protected:
+  // RespondToEvent for several events at once, in order: all of them are queued
+  // under one hold of the mutex (under RespondToEvent's call-site text); then,
+  // with the mutex released, each is signalled and, unless delay_emit is set,
+  // passed on, in turn. For an event thread that finds several native events
+  // waiting when it wakes: the lock and its bookkeeping are paid once for them.
+  void RespondToEvents(const KavelEvent* events, std::size_t count, KavelThread* thread);
+
   // Not owned here: the backend's Create sets them and its Destroy clears them,
   // while no producer is linked.
   KavelMutex* mutex = nullptr;

@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the whole suite (plain and with AddressSanitizer
-# and UBSan) and runs it with CTest. Tests that open windows run under Xvfb: one is
-# started here when no display is set.
-#   tools/test.sh            plain and ASan/UBSan builds
-#   tools/test.sh plain      only the plain build
-#   tools/test.sh asan|tsan  only that sanitizer build
+# Installs what is missing, builds the whole suite three times (plain, with
+# AddressSanitizer and UBSan, and with ThreadSanitizer) and runs each build with
+# CTest. Tests that open windows run under Xvfb: one is started here when no
+# display is set.
+#   tools/test.sh                  plain, ASan/UBSan and TSan builds
+#   tools/test.sh plain            only the plain build
+#   tools/test.sh asan|tsan        only that sanitizer build
+#   tools/test.sh plain tsan ...   the builds named, in that order
 # KAVEL_JOBS sets the number of parallel build and test jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +14,7 @@ root=$(pwd)
 
 bash tools/install-deps.sh
 
-configs=("${@:-plain asan}")
+configs=("${@:-plain asan tsan}")
 read -r -a configs <<< "${configs[*]}"
 jobs=${KAVEL_JOBS:-$(nproc)}
 

@@ -10,44 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "CXX11Mutex.hpp"
 #include "FakeThreading.hpp"
+#include "HandlerOver.hpp"
 
 namespace {
-// Records the call site that the lock bookkeeping wrote into the watched thread
-// at the moment of each lock.
-class SiteRecordingMutex : public CXX11Mutex {
- public:
-  SiteRecordingMutex() : CXX11Mutex("site recorder", false) { Create(false, false); }
-  void PrivateLock() override {
-    if (watched) sites.push_back(watched->Caller());
-    CXX11Mutex::PrivateLock();
-  }
-  KavelThread* watched = nullptr;
-  std::vector<std::string> sites;
-};
-
-// A handler over a recording mutex and a condition variable of the test's choice.
-template <class Condition>
-class HandlerOver : public KavelEventHandler {
- public:
-  HandlerOver() : KavelEventHandler("HandlerOver", "handler over", false) {}
-  ~HandlerOver() override { Destroy(); }
-  bool Create() override {
-    mutex = &recorder;
-    cond_var = &condition;
-    return condition.Create();
-  }
-  void Destroy() override {
-    StopAll();
-    mutex = nullptr;
-    cond_var = nullptr;
-  }
-  bool Valid() override { return mutex != nullptr; }
-  SiteRecordingMutex recorder;
-  Condition condition;
-};
-
 // A condition variable whose signal takes no lock, as a native one's does, and
 // that lingers between a waiter's last look at the queue and the start of its
 // wait, holding its lock: a producer that signals in that gap without having

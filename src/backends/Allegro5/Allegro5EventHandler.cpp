@@ -20,6 +20,11 @@ namespace {
 
 const intptr_t kEndCommand = 0;
 
+// The most events the event thread takes from its Allegro queue per wake-up and
+// queues under one hold: enough to spread the lock's cost thin, few enough that
+// the consumer is not kept waiting long for the first of them.
+const std::size_t kBatchLimit = 64;
+
 // Hands each live thread a delivery slot number of its own, and takes it back when
 // the thread ends; -1 when every number is taken.
 class SlotNumbers {
@@ -235,14 +240,26 @@ bool Allegro5EventHandler::Valid() {
          event_thread->Valid();
 }
 
-void Allegro5EventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
+template <class Delivery>
+void Allegro5EventHandler::Admit(Delivery deliver) {
   // A producer that already sees the flag down does not count itself in: else a
   // few that keep calling could keep the count above zero and Destroy waiting.
   if (!accepting.load(std::memory_order_relaxed)) return;
   thread_local const SlotLease lease(kDeliverySlots);
   const bool own = lease.number >= 0;
   const DeliveryCount count(own ? delivery_slots[lease.number].depth : deliveries, own);
-  if (accepting.load()) KavelEventHandler::RespondToEvent(event, thread);
+  if (accepting.load()) deliver();
+}
+
+void Allegro5EventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
+  Admit([&] { KavelEventHandler::RespondToEvent(event, thread); });
+}
+
+void Allegro5EventHandler::DeliverBatch(std::vector<KavelEvent>& batch, KavelThread* thread) {
+  if (batch.empty()) return;
+  Admit([&] { RespondToEvents(batch.data(), batch.size(), thread); });
+  batch.clear();
+  cond_var->Broadcast();
 }
 
 bool Allegro5EventHandler::Running() { return event_thread && event_thread->Running(); }
@@ -262,24 +279,36 @@ intptr_t Allegro5EventHandler::Allegro5EventThreadProcess(KavelThread* thread, v
   KavelInfo() << StringPrintF("Allegro5EventThreadProcess process starting on KavelThread %p",
                               static_cast<void*>(thread))
               << std::endl;
-  for (;;) {
+  // Every event already waiting when the thread wakes is taken too and queued with
+  // the first under one hold of the handler's mutex, up to a batch's worth; a
+  // command is acted on only after the events that came before it are delivered.
+  std::vector<KavelEvent> batch;
+  batch.reserve(kBatchLimit);
+  bool ending = false;
+  while (!ending) {
     if (thread->ShouldStop()) KavelInfo() << "Allegro5EventThreadProcess : ShouldStop = TRUE" << std::endl;
     ALLEGRO_EVENT native;
     al_wait_for_event(handler->event_queue, &native);
-    if (handler->mailbox.IsCommand(native)) {
-      if (Allegro5Mailbox::CommandOf(native) == kEndCommand) break;
-      KavelWarn() << "Event not recognized by event thread process." << std::endl;
-      continue;
-    }
-    // Reference-counted user events of other sources are released once taken.
-    if (ALLEGRO_EVENT_TYPE_IS_USER(native.type)) al_unref_user_event(&native.user);
-    // The first user type from any other source is some other mailbox's command.
-    if (native.type == KAVEL_EVENT_USER_START) continue;
-    KavelEvent event;
-    if (!ConvertAllegroEvent(native, &event, true)) continue;
-    event.source = handler;
-    handler->DispatchEvent(event, thread);
-    handler->cond_var->Broadcast();
+    do {
+      if (handler->mailbox.IsCommand(native)) {
+        handler->DeliverBatch(batch, thread);
+        if (Allegro5Mailbox::CommandOf(native) == kEndCommand) {
+          ending = true;
+          break;
+        }
+        KavelWarn() << "Event not recognized by event thread process." << std::endl;
+        continue;
+      }
+      // Reference-counted user events of other sources are released once taken.
+      if (ALLEGRO_EVENT_TYPE_IS_USER(native.type)) al_unref_user_event(&native.user);
+      // The first user type from any other source is some other mailbox's command.
+      if (native.type == KAVEL_EVENT_USER_START) continue;
+      KavelEvent event;
+      if (!ConvertAllegroEvent(native, &event, true)) continue;
+      event.source = handler;
+      batch.push_back(event);
+    } while (batch.size() < kBatchLimit && al_get_next_event(handler->event_queue, &native));
+    handler->DeliverBatch(batch, thread);
   }
   KavelInfo() << StringPrintF("Allegro5EventThreadProcess signaled to close thread %p.", static_cast<void*>(thread))
               << std::endl;

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include <allegro5/allegro.h>
 
@@ -14,8 +15,10 @@ class Allegro5Thread;
 // The backend's event queue. Its event thread waits on an Allegro queue that hears
 // the handler's control source and whatever native sources are registered with it,
 // converts each native event and delivers it to the handler as a source would, on
-// the event thread. The thread ends only through the mailbox: a stop request alone
-// is logged and ignored.
+// the event thread; the events it finds waiting when it wakes are delivered
+// together, under one hold of the handler's mutex, each still signalled and passed
+// on in order. The thread ends only through the mailbox: a stop request alone is
+// logged and ignored.
 class Allegro5EventHandler : public KavelEventHandler {
  public:
   Allegro5EventHandler(std::string object_name, bool delay_emit);
@@ -42,6 +45,14 @@ class Allegro5EventHandler : public KavelEventHandler {
   static intptr_t Allegro5EventThreadProcess(KavelThread* thread, void* data);
   // Sends the end command and collects the thread, when it runs.
   void EndEventThread();
+  // Runs the delivery unless Destroy has begun, counted in for Destroy to wait out.
+  template <class Delivery>
+  void Admit(Delivery deliver);
+  // The event thread's delivery of what it converted since the last one: queued
+  // under one hold, refused like RespondToEvent once Destroy has begun, then the
+  // broadcast that follows every delivery of the event thread. Leaves the batch
+  // empty.
+  void DeliverBatch(std::vector<KavelEvent>& batch, KavelThread* thread);
 
   ALLEGRO_EVENT_QUEUE* event_queue;
   Allegro5Mailbox mailbox;

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <random>
 #include <string>
 #include <thread>
@@ -47,6 +48,15 @@ class NativeSource {
     event.keyboard.keycode = keycode;
     al_emit_user_event(&source, &event, nullptr);
   }
+  // A key press that carries its number as its character.
+  void EmitNumberedKey(int number) {
+    ALLEGRO_EVENT event;
+    std::memset(&event, 0, sizeof(event));
+    event.type = ALLEGRO_EVENT_KEY_CHAR;
+    event.keyboard.keycode = ALLEGRO_KEY_A + number % 26;
+    event.keyboard.unichar = number;
+    al_emit_user_event(&source, &event, nullptr);
+  }
 
  private:
   Allegro5EventHandler& handler;
@@ -59,6 +69,57 @@ void EmitOn(ALLEGRO_EVENT_SOURCE* source, intptr_t data1) {
   event.user.type = KAVEL_EVENT_USER_START;
   event.user.data1 = data1;
   al_emit_user_event(source, &event, nullptr);
+}
+
+// Holds the event thread inside its delivery of chosen events (numbered in
+// rising order), while the test emits more: those wait in the handler's Allegro
+// queue until the thread comes back.
+class HoldingListener : public RecordingListener {
+ public:
+  HoldingListener() {
+    on_event = [this](const KavelEvent& event, KavelThread*) {
+      const int number = event.keyboard.unicode;
+      if (number != hold_at.load()) return;
+      held_at.store(number);
+      while (released_through.load() < number) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    };
+  }
+  // The thread will stop inside the delivery of the event numbered `number`.
+  void HoldAt(int number) { hold_at.store(number); }
+  bool HeldAt(int number) {
+    return Eventually([&] { return held_at.load() == number; });
+  }
+  void Release(int number) { released_through.store(number); }
+  std::vector<int> Numbers() const {
+    std::vector<int> numbers;
+    for (const Received& r : Events()) numbers.push_back(r.event.keyboard.unicode);
+    return numbers;
+  }
+
+ private:
+  std::atomic<int> hold_at{-1};
+  std::atomic<int> held_at{-1};
+  std::atomic<int> released_through{-1};
+};
+
+// Emits the event numbered 0 and holds the thread in its delivery, then emits the
+// numbers 1 to `last` behind it, running `after_each` (if given) after each one.
+bool HoldBehindBacklog(HoldingListener& listener, NativeSource& device, int last,
+                       const std::function<void(int)>& after_each = nullptr) {
+  listener.HoldAt(0);
+  device.EmitNumberedKey(0);
+  if (!listener.HeldAt(0)) return false;
+  for (int n = 1; n <= last; ++n) {
+    device.EmitNumberedKey(n);
+    if (after_each) after_each(n);
+  }
+  return true;
+}
+
+std::vector<int> Range(int first, int last) {
+  std::vector<int> numbers;
+  for (int n = first; n <= last; ++n) numbers.push_back(n);
+  return numbers;
 }
 
 class Allegro5EventHandlerTest : public ::testing::Test {
@@ -250,6 +311,89 @@ TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
     }
   }
   timer.Destroy();
+}
+
+// The thread takes what waits in its Allegro queue when it wakes as one batch (or
+// several, when there is more than a batch's worth). Among the waiting events
+// are some that are dropped and a command to act on mid-batch: every other event
+// still comes out converted, from the handler, in the order it was emitted, to
+// the queue and to the listener on the event thread.
+TEST_F(Allegro5EventHandlerTest, EventsWaitingWhenTheThreadWakesArriveConvertedAndInOrder) {
+  Watchdog watchdog(60, "a held event thread's backlog");
+  NativeSource device(handler);
+  HoldingListener listener;
+  listener.ListenTo(&handler);
+  LogCapture log;
+  const int last = 299;
+  ASSERT_TRUE(HoldBehindBacklog(listener, device, last, [&](int n) {
+    if (n == 40) device.Emit(KAVEL_EVENT_USER_START, 0);
+    if (n == 41) device.Emit(ALLEGRO_EVENT_DISPLAY_CONNECTED);
+    if (n == 42) EmitOn(handler.ControlSource(), 7);
+  }));
+  listener.Release(0);
+
+  std::vector<int> numbers;
+  while (numbers.size() < static_cast<size_t>(last + 1)) {
+    const auto start = std::chrono::steady_clock::now();
+    const KavelEvent event = handler.WaitForEvent(2.0, nullptr);
+    if (event.type == KAVEL_EVENT_NONE) {
+      // A broadcast's wake-up for an event already taken returns at once; a wait
+      // that runs out means the rest is not coming.
+      if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(1900)) break;
+      continue;
+    }
+    EXPECT_EQ(event.type, KAVEL_EVENT_KEY_CHAR);
+    EXPECT_EQ(event.keyboard.keycode, ALLEGRO_KEY_A + event.keyboard.unicode % 26);
+    EXPECT_EQ(event.source, static_cast<KavelEventSource*>(&handler));
+    if (HasFailure()) break;
+    numbers.push_back(event.keyboard.unicode);
+  }
+  EXPECT_EQ(numbers, Range(0, last));
+  ASSERT_TRUE(Eventually([&] { return listener.Count() == static_cast<size_t>(last + 1); }));
+  EXPECT_EQ(listener.Numbers(), Range(0, last));
+  for (const RecordingListener::Received& r : listener.Events()) EXPECT_EQ(r.thread, handler.EventThread());
+  EXPECT_FALSE(handler.HasEvent(nullptr));
+  EXPECT_EQ(log.Count("KAVEL WARN     : Event not recognized by event thread process."), 1);
+  EXPECT_EQ(log.Count("KAVEL WARN     : GetKavelEvent : Allegro event type 60"), 1);
+  listener.StopListening();
+}
+
+// Destroy comes while the thread is inside the delivery of a batch: it waits for
+// that delivery to end before it frees what the delivery uses, the batch under
+// way is queued whole and in order, and what the thread takes after Destroy began
+// is refused.
+TEST_F(Allegro5EventHandlerTest, DestroyWhileABatchIsInFlightWaitsForItAndTakesNothingAfter) {
+  Watchdog watchdog(60, "Destroy during a batch");
+  NativeSource device(handler);
+  HoldingListener listener;
+  listener.ListenTo(&handler);
+  const int last = 199;
+  ASSERT_TRUE(HoldBehindBacklog(listener, device, last));
+  // The next batch starts at 1: hold the thread at its tenth event.
+  listener.HoldAt(10);
+  listener.Release(0);
+  ASSERT_TRUE(listener.HeldAt(10));
+
+  std::atomic<bool> destroyed{false};
+  std::thread destroyer([&] {
+    handler.Destroy();
+    destroyed.store(true);
+  });
+  // Destroy cuts the listener's link first, then waits for the delivery.
+  ASSERT_TRUE(Eventually([&] { return listener.SourceCount() == 0; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_FALSE(destroyed.load()) << "Destroy did not wait for the delivery under way";
+  listener.Release(10);
+  destroyer.join();
+  EXPECT_FALSE(handler.Valid());
+
+  // Without its mutex the queue is read unlocked: the handler is down.
+  std::vector<int> numbers;
+  while (handler.HasEvent(nullptr)) numbers.push_back(handler.TakeNextEvent(nullptr).keyboard.unicode);
+  ASSERT_GT(numbers.size(), 11u) << "the batch under way was not queued whole";
+  EXPECT_LT(numbers.size(), static_cast<size_t>(last + 1)) << "events taken after Destroy began were queued";
+  EXPECT_EQ(numbers, Range(0, static_cast<int>(numbers.size()) - 1));
+  EXPECT_EQ(listener.Numbers(), Range(0, 10));
 }
 
 }  // namespace
