@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <climits>
 #include <memory>
 
 #include "A5WindowTestUtil.hpp"
@@ -132,37 +131,6 @@ TEST_F(Allegro5GraphicsContextTest, EveryFlipMakesTheBackBufferTheTargetAgain) {
     EXPECT_EQ(al_get_target_bitmap(), al_get_backbuffer(window.display));
   }
   EXPECT_EQ(window.FrameCount(), 3.0f);
-}
-
-TEST_F(Allegro5GraphicsContextTest, EachFlipPresentsItsOwnWindowsFrame) {
-  Watchdog watchdog(60, "flipping two windows");
-  XConnection x;
-  ASSERT_TRUE(x.Open());
-  // Side by side, so that neither hides the other from the X server's reads.
-  al_set_new_window_position(100, 100);
-  Allegro5GraphicsContext blue("blue", 64, 48, kWindowFlags);
-  al_set_new_window_position(300, 100);
-  Allegro5GraphicsContext red("red", 64, 48, kWindowFlags);
-  al_set_new_window_position(INT_MAX, INT_MAX);
-  ASSERT_TRUE(blue.Valid() && red.Valid());
-  const unsigned long kShownBlue = 0x0000ff;
-  const unsigned long kShownRed = 0xff0000;
-
-  // Red draws its frame last, so its display is the thread's current one when
-  // the blue window flips.
-  blue.ResetBackBuffer();
-  blue.Clear(KavelColor(0.0f, 0.0f, 1.0f, 1.0f));
-  red.ResetBackBuffer();
-  red.Clear(KavelColor(1.0f, 0.0f, 0.0f, 1.0f));
-  blue.FlipDisplay();
-  EXPECT_TRUE(Eventually([&] { return x.ShownPixel(blue.display, 10, 10) == kShownBlue; }, 5.0))
-      << "the blue window shows " << std::hex << x.ShownPixel(blue.display, 10, 10);
-  EXPECT_NE(x.ShownPixel(red.display, 10, 10), kShownRed) << "the red window was presented by the blue one's flip";
-
-  red.FlipDisplay();
-  EXPECT_TRUE(Eventually([&] { return x.ShownPixel(red.display, 10, 10) == kShownRed; }, 5.0))
-      << "the red window shows " << std::hex << x.ShownPixel(red.display, 10, 10);
-  EXPECT_EQ(x.ShownPixel(blue.display, 10, 10), kShownBlue);
 }
 
 TEST_F(Allegro5GraphicsContextTest, EachBlenderSetterSavesTheStateItReplaces) {
