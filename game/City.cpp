@@ -1,5 +1,8 @@
 #include "City.hpp"
 
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <utility>
 
 #include "GameGlobals.hpp"
@@ -135,12 +138,85 @@ bool City::ShieldHitTest(int px, int py) const { return shield.Contains(px + 0.5
 
 void City::RecountPixels() { left = original.Width() * original.Height() - TransparentBlackPixels(&workingcopy); }
 
+namespace {
+
+// Formats that keep every channel in a byte of its own (or none, for the opaque
+// ones): locked as bytes R, G, B, A, their pixels come back unchanged, reordered at
+// most, with the missing alpha opaque as al_get_pixel reads it.
+bool HasByteChannels(int format) {
+  switch (format) {
+    case ALLEGRO_PIXEL_FORMAT_ARGB_8888:
+    case ALLEGRO_PIXEL_FORMAT_RGBA_8888:
+    case ALLEGRO_PIXEL_FORMAT_ABGR_8888:
+    case ALLEGRO_PIXEL_FORMAT_XBGR_8888:
+    case ALLEGRO_PIXEL_FORMAT_RGBX_8888:
+    case ALLEGRO_PIXEL_FORMAT_XRGB_8888:
+    case ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE:
+    case ALLEGRO_PIXEL_FORMAT_RGB_888:
+    case ALLEGRO_PIXEL_FORMAT_BGR_888: return true;
+    default: return false;
+  }
+}
+
+// The words of a region locked as bytes R, G, B, A that equal the pixel (r, g, b, a):
+// an 8-bit value read through al_get_pixel and al_unmap_rgba comes back as itself,
+// so this is the count that unmapping every pixel gives.
+int CountWords(const ALLEGRO_LOCKED_REGION& region, int w, int h, unsigned char r, unsigned char g, unsigned char b,
+               unsigned char a) {
+  const unsigned char bytes[4] = {r, g, b, a};
+  uint32_t wanted = 0;
+  std::memcpy(&wanted, bytes, sizeof wanted);
+  // Blocks of a fixed length, which the compiler turns into vector compares.
+  const int kBlock = 16;
+  int count = 0;
+  for (int py = 0; py < h; ++py) {
+    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(region.data) +
+                                                              static_cast<std::ptrdiff_t>(py) * region.pitch);
+    int px = 0;
+    for (; px + kBlock <= w; px += kBlock) {
+      int in_block = 0;
+      for (int i = 0; i < kBlock; ++i) in_block += row[px + i] == wanted;
+      count += in_block;
+    }
+    for (; px < w; ++px) count += row[px] == wanted;
+  }
+  return count;
+}
+
+bool WordAligned(const ALLEGRO_LOCKED_REGION& region) {
+  return reinterpret_cast<std::uintptr_t>(region.data) % alignof(uint32_t) == 0 &&
+         region.pitch % static_cast<int>(alignof(uint32_t)) == 0;
+}
+
+}  // namespace
+
 int CountPixelsRGBA(Allegro5Image* image, unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
   if (!image || !image->bitmap) return 0;
   ALLEGRO_BITMAP* bitmap = image->bitmap;
-  // Without the lock (a bitmap someone else holds locked) every read still works,
-  // only more slowly; unlocking what this call did not lock would assert.
+  const int w = al_get_bitmap_width(bitmap);
+  const int h = al_get_bitmap_height(bitmap);
+  if (HasByteChannels(al_get_bitmap_format(bitmap))) {
+    // The byte order OpenGL reads back fastest.
+    const ALLEGRO_LOCKED_REGION* region =
+        al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+    if (region && WordAligned(*region)) {
+      const int count = CountWords(*region, w, h, r, g, b, a);
+      al_unlock_bitmap(bitmap);
+      return count;
+    }
+    if (region) al_unlock_bitmap(bitmap);
+  }
+  // Every other format through Allegro's own reading of each pixel. Without the lock
+  // (a bitmap someone else holds locked) every read still works, only more slowly;
+  // unlocking what this call did not lock would assert.
   const bool locked = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY) != nullptr;
+  const int count = CountPixelsRGBAEachPixel(bitmap, r, g, b, a);
+  if (locked) al_unlock_bitmap(bitmap);
+  return count;
+}
+
+int CountPixelsRGBAEachPixel(ALLEGRO_BITMAP* bitmap, unsigned char r, unsigned char g, unsigned char b,
+                             unsigned char a) {
   const int w = al_get_bitmap_width(bitmap);
   const int h = al_get_bitmap_height(bitmap);
   int count = 0;
@@ -154,7 +230,6 @@ int CountPixelsRGBA(Allegro5Image* image, unsigned char r, unsigned char g, unsi
       if (pr == r && pg == g && pb == b && pa == a) ++count;
     }
   }
-  if (locked) al_unlock_bitmap(bitmap);
   return count;
 }
 
