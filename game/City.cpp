@@ -1,8 +1,6 @@
 #include "City.hpp"
 
-#include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <utility>
 
 #include "GameGlobals.hpp"
@@ -140,38 +138,15 @@ void City::RecountPixels() { left = original.Width() * original.Height() - Trans
 
 namespace {
 
-// Formats that keep every channel in a byte of its own (or none, for the opaque
-// ones): locked as bytes R, G, B, A, their pixels come back unchanged, reordered at
-// most, with the missing alpha opaque as al_get_pixel reads it.
-bool HasByteChannels(int format) {
-  switch (format) {
-    case ALLEGRO_PIXEL_FORMAT_ARGB_8888:
-    case ALLEGRO_PIXEL_FORMAT_RGBA_8888:
-    case ALLEGRO_PIXEL_FORMAT_ABGR_8888:
-    case ALLEGRO_PIXEL_FORMAT_XBGR_8888:
-    case ALLEGRO_PIXEL_FORMAT_RGBX_8888:
-    case ALLEGRO_PIXEL_FORMAT_XRGB_8888:
-    case ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE:
-    case ALLEGRO_PIXEL_FORMAT_RGB_888:
-    case ALLEGRO_PIXEL_FORMAT_BGR_888: return true;
-    default: return false;
-  }
-}
-
-// The words of a region locked as bytes R, G, B, A that equal the pixel (r, g, b, a):
-// an 8-bit value read through al_get_pixel and al_unmap_rgba comes back as itself,
-// so this is the count that unmapping every pixel gives.
-int CountWords(const ALLEGRO_LOCKED_REGION& region, int w, int h, unsigned char r, unsigned char g, unsigned char b,
-               unsigned char a) {
-  const unsigned char bytes[4] = {r, g, b, a};
-  uint32_t wanted = 0;
-  std::memcpy(&wanted, bytes, sizeof wanted);
+// The words of a region of byte words that hold (r, g, b, a): an 8-bit value read
+// through al_get_pixel and al_unmap_rgba comes back as itself, so this is the count
+// that unmapping every pixel gives.
+int CountWords(const ALLEGRO_LOCKED_REGION& region, int w, int h, uint32_t wanted) {
   // Blocks of a fixed length, which the compiler turns into vector compares.
   const int kBlock = 16;
   int count = 0;
   for (int py = 0; py < h; ++py) {
-    const uint32_t* row = reinterpret_cast<const uint32_t*>(static_cast<const char*>(region.data) +
-                                                              static_cast<std::ptrdiff_t>(py) * region.pitch);
+    const uint32_t* row = ByteWordRow(region, py);
     int px = 0;
     for (; px + kBlock <= w; px += kBlock) {
       int in_block = 0;
@@ -183,28 +158,16 @@ int CountWords(const ALLEGRO_LOCKED_REGION& region, int w, int h, unsigned char 
   return count;
 }
 
-bool WordAligned(const ALLEGRO_LOCKED_REGION& region) {
-  return reinterpret_cast<std::uintptr_t>(region.data) % alignof(uint32_t) == 0 &&
-         region.pitch % static_cast<int>(alignof(uint32_t)) == 0;
-}
-
 }  // namespace
 
 int CountPixelsRGBA(Allegro5Image* image, unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
   if (!image || !image->bitmap) return 0;
   ALLEGRO_BITMAP* bitmap = image->bitmap;
-  const int w = al_get_bitmap_width(bitmap);
-  const int h = al_get_bitmap_height(bitmap);
-  if (HasByteChannels(al_get_bitmap_format(bitmap))) {
-    // The byte order OpenGL reads back fastest.
-    const ALLEGRO_LOCKED_REGION* region =
-        al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
-    if (region && WordAligned(*region)) {
-      const int count = CountWords(*region, w, h, r, g, b, a);
-      al_unlock_bitmap(bitmap);
-      return count;
-    }
-    if (region) al_unlock_bitmap(bitmap);
+  if (const ALLEGRO_LOCKED_REGION* region = LockAsByteWords(bitmap, ALLEGRO_LOCK_READONLY)) {
+    const int count =
+        CountWords(*region, al_get_bitmap_width(bitmap), al_get_bitmap_height(bitmap), ByteWord(r, g, b, a));
+    al_unlock_bitmap(bitmap);
+    return count;
   }
   // Every other format through Allegro's own reading of each pixel. Without the lock
   // (a bitmap someone else holds locked) every read still works, only more slowly;

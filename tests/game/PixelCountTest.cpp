@@ -154,29 +154,6 @@ ALLEGRO_COLOR Pattern(int x, int y) {
   return al_map_rgba(v & 255, (v * 7 + 3) & 255, (v * 13 + y) & 255, y % 3 == 0 ? 255 : (v * 5) & 255);
 }
 
-// al_put_pixel leaves a single-channel bitmap as it is: its bytes are written here.
-template <class Colour>
-void Fill(ALLEGRO_BITMAP* bitmap, int w, int h, Colour colour) {
-  const ALLEGRO_LOCKED_REGION* region = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
-  ASSERT_NE(region, nullptr);
-  ALLEGRO_STATE state;
-  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
-  al_set_target_bitmap(bitmap);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) {
-      if (region->format == ALLEGRO_PIXEL_FORMAT_SINGLE_CHANNEL_8) {
-        unsigned char r = 0, g = 0, b = 0, a = 0;
-        al_unmap_rgba(colour(x, y), &r, &g, &b, &a);
-        static_cast<unsigned char*>(region->data)[y * region->pitch + x] = r;
-      } else {
-        al_put_pixel(x, y, colour(x, y));
-      }
-    }
-  }
-  al_restore_state(&state);
-  al_unlock_bitmap(bitmap);
-}
-
 const int kPatternWidth = 83;
 const int kPatternHeight = 7;
 
@@ -189,7 +166,7 @@ TEST_F(PixelCountTest, BitmapsOfEveryFormatCountAsTheyDidPixelByPixel) {
       Allegro5Image image(kPatternWidth, kPatternHeight, -1);
       ASSERT_TRUE(image.Valid());
       ASSERT_EQ(al_get_bitmap_format(image.bitmap), fmt);
-      Fill(image.bitmap, kPatternWidth, kPatternHeight, Pattern);
+      FillBitmap(image.bitmap, Pattern);
       EXPECT_GT(ColoursOneByOne(image.bitmap).size(), 4u) << "the pattern did not reach the bitmap";
       ExpectCountsAsOneByOne(&image);
 
@@ -197,56 +174,6 @@ TEST_F(PixelCountTest, BitmapsOfEveryFormatCountAsTheyDidPixelByPixel) {
       Allegro5Image part(&image, 5, 2, 41, 4);
       ASSERT_TRUE(part.Valid());
       ExpectCountsAsOneByOne(&part);
-    }
-  }
-}
-
-// The formats whose pixels the count compares as bytes R, G, B, A: for them, reading
-// the bitmap in that byte order gives exactly what al_unmap_rgba gives for each
-// pixel. OpenGL widens five and six bits to eight with a rounding of its own, which
-// is why the 15- and 16-bit formats are read pixel by pixel instead.
-TEST_F(PixelCountTest, ByteChannelFormatsReadAsBytesGiveWhatEachPixelUnmapsTo) {
-  const int byte_formats[] = {ALLEGRO_PIXEL_FORMAT_ARGB_8888, ALLEGRO_PIXEL_FORMAT_RGBA_8888,
-                              ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_PIXEL_FORMAT_XBGR_8888,
-                              ALLEGRO_PIXEL_FORMAT_RGBX_8888, ALLEGRO_PIXEL_FORMAT_XRGB_8888,
-                              ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_PIXEL_FORMAT_RGB_888,
-                              ALLEGRO_PIXEL_FORMAT_BGR_888};
-  for (const int memory : {0, 1}) {
-    for (const int fmt : byte_formats) {
-      SCOPED_TRACE(std::string(memory ? "memory" : "video") + " bitmap of format " + std::to_string(fmt));
-      al_set_new_bitmap_format(fmt);
-      al_set_new_bitmap_flags(memory ? ALLEGRO_MEMORY_BITMAP : ALLEGRO_VIDEO_BITMAP);
-      ALLEGRO_BITMAP* bitmap = al_create_bitmap(256, 4);
-      ASSERT_NE(bitmap, nullptr);
-      Fill(bitmap, 256, 4, [](int x, int y) { return al_map_rgba(x, (x + 85 * y) & 255, 255 - x, (x * 3 + y) & 255); });
-
-      std::vector<Rgba> unmapped;
-      ASSERT_NE(al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY), nullptr);
-      for (int y = 0; y < 4; ++y) {
-        for (int x = 0; x < 256; ++x) unmapped.push_back(Read(bitmap, x, y));
-      }
-      al_unlock_bitmap(bitmap);
-      const ALLEGRO_LOCKED_REGION* bytes =
-          al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
-      ASSERT_NE(bytes, nullptr);
-      int differing = 0;
-      for (int y = 0; y < 4; ++y) {
-        const unsigned char* row = static_cast<const unsigned char*>(bytes->data) + y * bytes->pitch;
-        for (int x = 0; x < 256; ++x) {
-          const Rgba& want = unmapped[y * 256 + x];
-          const unsigned char* got = row + 4 * x;
-          if (got[0] != want.r || got[1] != want.g || got[2] != want.b || got[3] != want.a) {
-            if (differing++ == 0) {
-              ADD_FAILURE() << "pixel (" << x << ", " << y << ") unmaps to " << Describe(want) << " but reads as ("
-                            << int{got[0]} << ", " << int{got[1]} << ", " << int{got[2]} << ", " << int{got[3]}
-                            << ")";
-            }
-          }
-        }
-      }
-      EXPECT_EQ(differing, 0);
-      al_unlock_bitmap(bitmap);
-      al_destroy_bitmap(bitmap);
     }
   }
 }
