@@ -150,7 +150,9 @@ int CheckWinLosePerPixel(Game* game) {
   return game->state;
 }
 
-void Step(benchmark::State& state) {
+// The step with one way or the other to end it.
+template <int (*WinLose)(Game*)>
+void RunStep(benchmark::State& state) {
   Game* game = StartGame();
   Scene scene(game, static_cast<int>(state.range(0)));
   for (auto _ : state) {
@@ -158,21 +160,14 @@ void Step(benchmark::State& state) {
     scene.Restore();
     state.ResumeTiming();
     game->CheckCollisions();
-    benchmark::DoNotOptimize(game->CheckWinLose());
+    benchmark::DoNotOptimize(WinLose(game));
   }
 }
 
-void StepPerPixelCount(benchmark::State& state) {
-  Game* game = StartGame();
-  Scene scene(game, static_cast<int>(state.range(0)));
-  for (auto _ : state) {
-    state.PauseTiming();
-    scene.Restore();
-    state.ResumeTiming();
-    game->CheckCollisions();
-    benchmark::DoNotOptimize(CheckWinLosePerPixel(game));
-  }
-}
+int CheckWinLose(Game* game) { return game->CheckWinLose(); }
+
+void Step(benchmark::State& state) { RunStep<CheckWinLose>(state); }
+void StepPerPixelCount(benchmark::State& state) { RunStep<CheckWinLosePerPixel>(state); }
 
 void CityCount(benchmark::State& state) {
   Game* game = StartGame();

@@ -47,22 +47,12 @@ cleanup() {
   rm -rf "$work"
 }
 trap cleanup EXIT
-for n in $(seq 130 160); do
-  if [ ! -e "/tmp/.X11-unix/X$n" ] && [ ! -e "/tmp/.X$n-lock" ]; then
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    export DISPLAY=":$n"
-    break
-  fi
-done
+. tools/xvfb.sh
+start_private_xvfb 130 160
 if [ -z "$xvfb_pid" ]; then
   echo "measure-game.sh: no free display number for Xvfb" >&2
   exit 1
 fi
-for _ in $(seq 1 50); do
-  [ -e "/tmp/.X11-unix/X${DISPLAY#:}" ] && break
-  sleep 0.1
-done
 
 echo "load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
 
