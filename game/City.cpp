@@ -1,5 +1,6 @@
 #include "City.hpp"
 
+#include <cstdint>
 #include <utility>
 
 #include "GameGlobals.hpp"
@@ -146,12 +147,50 @@ bool City::ShieldHitTest(int px, int py) const { return shield.Contains(px + 0.5
 
 void City::RecountPixels() { left = original.Width() * original.Height() - TransparentBlackPixels(&workingcopy); }
 
+namespace {
+
+// The words of a region of byte words that hold (r, g, b, a): an 8-bit value read
+// through al_get_pixel and al_unmap_rgba comes back as itself, so this is the count
+// that unmapping every pixel gives.
+int CountWords(const ALLEGRO_LOCKED_REGION& region, int w, int h, uint32_t wanted) {
+  // Blocks of a fixed length, which the compiler turns into vector compares.
+  const int kBlock = 16;
+  int count = 0;
+  for (int py = 0; py < h; ++py) {
+    const uint32_t* row = ByteWordRow(region, py);
+    int px = 0;
+    for (; px + kBlock <= w; px += kBlock) {
+      int in_block = 0;
+      for (int i = 0; i < kBlock; ++i) in_block += row[px + i] == wanted;
+      count += in_block;
+    }
+    for (; px < w; ++px) count += row[px] == wanted;
+  }
+  return count;
+}
+
+}  // namespace
+
 int CountPixelsRGBA(Allegro5Image* image, unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
   if (!image || !image->bitmap) return 0;
   ALLEGRO_BITMAP* bitmap = image->bitmap;
-  // Without the lock (a bitmap someone else holds locked) every read still works,
-  // only more slowly; unlocking what this call did not lock would assert.
+  if (const ALLEGRO_LOCKED_REGION* region = LockAsByteWords(bitmap, ALLEGRO_LOCK_READONLY)) {
+    const int count =
+        CountWords(*region, al_get_bitmap_width(bitmap), al_get_bitmap_height(bitmap), ByteWord(r, g, b, a));
+    al_unlock_bitmap(bitmap);
+    return count;
+  }
+  // Every other format through Allegro's own reading of each pixel. Without the lock
+  // (a bitmap someone else holds locked) every read still works, only more slowly;
+  // unlocking what this call did not lock would assert.
   const bool locked = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY) != nullptr;
+  const int count = CountPixelsRGBAEachPixel(bitmap, r, g, b, a);
+  if (locked) al_unlock_bitmap(bitmap);
+  return count;
+}
+
+int CountPixelsRGBAEachPixel(ALLEGRO_BITMAP* bitmap, unsigned char r, unsigned char g, unsigned char b,
+                             unsigned char a) {
   const int w = al_get_bitmap_width(bitmap);
   const int h = al_get_bitmap_height(bitmap);
   int count = 0;
@@ -165,7 +204,6 @@ int CountPixelsRGBA(Allegro5Image* image, unsigned char r, unsigned char g, unsi
       if (pr == r && pg == g && pb == b && pa == a) ++count;
     }
   }
-  if (locked) al_unlock_bitmap(bitmap);
   return count;
 }
 

@@ -61,9 +61,16 @@ class City {
   Shield shield;
 };
 
-// The number of pixels whose four 8-bit channels equal (r, g, b, a); 0 without an image
-// or bitmap. Locks the whole bitmap read-only for the count.
+// The number of pixels whose four 8-bit channels, as al_get_pixel and al_unmap_rgba
+// give them, equal (r, g, b, a); 0 without an image or bitmap. Locks the whole bitmap
+// read-only for the count. A bitmap whose channels are bytes (every bitmap of the game)
+// is counted from its words, any other pixel by pixel.
 int CountPixelsRGBA(Allegro5Image* image, unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+// The same count through al_get_pixel and al_unmap_rgba for every pixel, on a bitmap
+// that is locked for reading or not locked at all: the way every other format is
+// counted.
+int CountPixelsRGBAEachPixel(ALLEGRO_BITMAP* bitmap, unsigned char r, unsigned char g, unsigned char b,
+                             unsigned char a);
 int CountPixelsOfColor(Allegro5Image* image, ALLEGRO_COLOR color);
 
 #endif

@@ -42,11 +42,13 @@ class FileCloser {
 
 }  // namespace
 
+const char* const kBackgroundPath = "Data/Images/CloudySky.png";
+
 Game::Game(std::string cities_file)
     : cities(),
       current_city(nullptr),
       cbuffer(screen_width, screen_height, 2),
-      background(std::string("Data/Images/CloudySky.png"), 2),
+      background(std::string(kBackgroundPath), 2),
       no_pointer(no_pointer_path, 2),
       ok_pointer(ok_pointer_path, 2),
       current_pointer(&no_pointer),

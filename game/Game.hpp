@@ -14,6 +14,9 @@ class EnemyAI;
 class Missile;
 class PlayerAI;
 
+// The sky, the largest image the game loads.
+extern const char* const kBackgroundPath;
+
 // The state machine's states.
 enum GameState { GAME_START = 0, GAME_MENU = 1, GAME_PLAYING = 2, GAME_WON = 3, GAME_LOST = 4, GAME_QUIT = 5 };
 

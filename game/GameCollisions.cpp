@@ -69,19 +69,30 @@ void StrikeCity(const std::vector<Missile*>& enemy_missiles, City* city) {
   }
 }
 
-// Pure white in the light of the last drawn frame sets a missile off.
+// Pure white in the light of the last drawn frame sets a missile off. Only the pixels
+// under flying missiles are read back (no other missile can be set off), each through
+// a lock of its own: after the first lock has waited for the frame, one costs about as
+// much as reading a thousand pixels, far less than the whole buffer for any number of
+// missiles a game has in the air. A point outside the buffer is transparent black,
+// never white.
 void BurnInLight(const std::vector<Missile*>& missiles, ALLEGRO_BITMAP* light) {
   if (!light) return;
-  if (!al_lock_bitmap(light, ALLEGRO_PIXEL_FORMAT_ANY_32_WITH_ALPHA, ALLEGRO_LOCK_READONLY)) return;
+  const int w = al_get_bitmap_width(light);
+  const int h = al_get_bitmap_height(light);
   for (Missile* missile : missiles) {
+    if (missile->state != MISSILE_FLYING) continue;
     int x = 0;
     int y = 0;
     if (!missile->Pixel(&x, &y)) continue;
+    if (x < 0 || y < 0 || x >= w || y >= h) continue;
+    if (!al_lock_bitmap_region(light, x, y, 1, 1, ALLEGRO_PIXEL_FORMAT_ANY_32_WITH_ALPHA, ALLEGRO_LOCK_READONLY)) {
+      continue;
+    }
     unsigned char r = 0, g = 0, b = 0;
     al_unmap_rgb(al_get_pixel(light, x, y), &r, &g, &b);
-    if (r == 255 && g == 255 && b == 255 && !missile->Exploding()) missile->Explode();
+    al_unlock_bitmap(light);
+    if (r == 255 && g == 255 && b == 255) missile->Explode();
   }
-  al_unlock_bitmap(light);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <iostream>
 
+#include "Allegro5Image.hpp"
 #include "Allegro5System.hpp"
 #include "Game.hpp"
 #include "GameGlobals.hpp"
@@ -23,6 +24,8 @@ int main() {
     KavelInfo() << "Failed to initialize some subsystem. Continuing anyway." << std::endl;
   }
 
+  // The sky takes long to decode: it is read while the window opens.
+  PrefetchImageFile(kBackgroundPath);
   game_window = game_system->CreateGraphicsContext("WIN", screen_width, screen_height, 5);
   // Without a window (no display to open it on) every later step would touch a null
   // pointer; the start fails as a failure instead.

@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <memory>
+#include <random>
+#include <utility>
+#include <vector>
 #include <string>
 
 #include "AAMissile.hpp"
@@ -194,6 +197,81 @@ TEST_F(GameCollisionsTest, PureWhiteLightSetsMissilesOff) {
   EXPECT_EQ(nearly->state, MISSILE_FLYING);
   EXPECT_EQ(yellowish->state, MISSILE_FLYING);
   EXPECT_EQ(outside->state, MISSILE_FLYING);
+}
+
+// The light is read at each missile's truncated centre, however near the edges; a
+// centre outside the buffer reads nothing, whatever lies next to it or at the same
+// place in memory one row on.
+TEST_F(GameCollisionsTest, TheLightIsReadAtEachMissileUpToTheEdgesOfTheBuffer) {
+  PaintLight([] {
+    const ALLEGRO_COLOR white = al_map_rgb(255, 255, 255);
+    for (const auto& p : {std::make_pair(0, 0), {1023, 767}, {1023, 100}, {0, 101}, {1023, 0}, {5, 767}, {300, 300}}) {
+      al_put_pixel(p.first, p.second, white);
+    }
+  });
+  struct Case {
+    double x, y;
+    bool set_off;
+  } cases[] = {
+      {-0.7, -0.2, true},       // truncates to (0, 0)
+      {1023.9, 767.9, true},    // the last pixel
+      {1024, 100, false},       // right of (1023, 100), where (0, 101) lies in memory
+      {-1, 1, false},           // left of (0, 1), where (1023, 0) lies in memory
+      {5, 768, false},          // below (5, 767)
+      {-1.2, 0, false},         // truncates to -1
+      {300.5, 300.5, true},     // two missiles on one pixel
+      {300.2, 300.9, true},
+      {301, 300, false},
+  };
+  std::vector<Missile*> missiles;
+  for (const Case& c : cases) missiles.push_back(Player(c.x, c.y));
+  game->CheckCollisions();
+  for (size_t i = 0; i < missiles.size(); ++i) {
+    EXPECT_EQ(missiles[i]->state, cases[i].set_off ? MISSILE_GROWING : MISSILE_FLYING)
+        << "(" << cases[i].x << ", " << cases[i].y << ")";
+  }
+}
+
+// Many missiles over scattered light: each is set off exactly when the pixel under it,
+// read from the whole buffer, is white.
+TEST_F(GameCollisionsTest, ManyMissilesAreSetOffByTheWhiteUnderThemAlone) {
+  std::mt19937 random(7);
+  std::vector<std::pair<int, int>> white;
+  PaintLight([&] {
+    for (int i = 0; i < 300; ++i) {
+      const int x = std::uniform_int_distribution<int>(0, 1023)(random);
+      const int y = std::uniform_int_distribution<int>(0, 767)(random);
+      al_put_pixel(x, y, i % 3 ? al_map_rgb(255, 255, 255) : al_map_rgb(255, 254, 255));
+      if (i % 3) white.emplace_back(x, y);
+    }
+  });
+  std::vector<Missile*> missiles;
+  for (int i = 0; i < 400; ++i) {
+    if (i % 2 == 0 && !white.empty()) {
+      const auto& p = white[(i / 2) % white.size()];
+      missiles.push_back(Player(p.first + 0.5, p.second + 0.25));
+    } else {
+      missiles.push_back(Player(std::uniform_real_distribution<double>(-20, 1044)(random),
+                                std::uniform_real_distribution<double>(-20, 788)(random)));
+    }
+  }
+  ALLEGRO_BITMAP* light = game->cbuffer.bitmap;
+  std::vector<bool> expected;
+  ASSERT_NE(al_lock_bitmap(light, ALLEGRO_PIXEL_FORMAT_ANY_32_WITH_ALPHA, ALLEGRO_LOCK_READONLY), nullptr);
+  for (Missile* m : missiles) {
+    unsigned char r = 0, g = 0, b = 0;
+    al_unmap_rgb(al_get_pixel(light, static_cast<int>(m->x), static_cast<int>(m->y)), &r, &g, &b);
+    expected.push_back(r == 255 && g == 255 && b == 255);
+  }
+  al_unlock_bitmap(light);
+  game->CheckCollisions();
+  int set_off = 0;
+  for (size_t i = 0; i < missiles.size(); ++i) {
+    EXPECT_EQ(missiles[i]->state, expected[i] ? MISSILE_GROWING : MISSILE_FLYING)
+        << "(" << missiles[i]->x << ", " << missiles[i]->y << ")";
+    set_off += expected[i];
+  }
+  EXPECT_GT(set_off, 150);
 }
 
 TEST_F(GameCollisionsTest, TheEndOfAGameIsDecidedLossFirst) {

@@ -92,6 +92,30 @@ class AllegroDisplayFixture : public ::testing::Test {
   static inline ALLEGRO_DISPLAY* display = nullptr;
 };
 
+// Paints every pixel of a bitmap of any format with a colour from a function of the
+// pixel. al_put_pixel leaves a single-channel bitmap as it is: its bytes are written
+// with the colour's red.
+inline void FillBitmap(ALLEGRO_BITMAP* bitmap, const std::function<ALLEGRO_COLOR(int, int)>& colour) {
+  const ALLEGRO_LOCKED_REGION* region = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_WRITEONLY);
+  ASSERT_NE(region, nullptr);
+  ALLEGRO_STATE state;
+  al_store_state(&state, ALLEGRO_STATE_TARGET_BITMAP);
+  al_set_target_bitmap(bitmap);
+  for (int y = 0; y < al_get_bitmap_height(bitmap); ++y) {
+    for (int x = 0; x < al_get_bitmap_width(bitmap); ++x) {
+      if (region->format == ALLEGRO_PIXEL_FORMAT_SINGLE_CHANNEL_8) {
+        unsigned char r = 0, g = 0, b = 0, a = 0;
+        al_unmap_rgba(colour(x, y), &r, &g, &b, &a);
+        static_cast<unsigned char*>(region->data)[y * region->pitch + x] = r;
+      } else {
+        al_put_pixel(x, y, colour(x, y));
+      }
+    }
+  }
+  al_restore_state(&state);
+  al_unlock_bitmap(bitmap);
+}
+
 // Writes a bitmap whose pixel colours come from a function of the pixel; the file
 // type follows the path's extension.
 inline void WriteBitmap(const std::string& path, int w, int h, const std::function<ALLEGRO_COLOR(int, int)>& colour) {

@@ -103,6 +103,12 @@ class DeliveryFence {
   }
 };
 
+// Registered while static initialisers run, before any thread of the process
+// exists: the kernel then only marks the process, whereas a process with threads
+// waits for a grace period of its scheduler, tens of milliseconds of start-up on a
+// busy machine.
+const bool kDeliveryFenceRegistered = DeliveryFence::Asymmetric();
+
 // Counts a delivery in from before its look at the flag until it has left, also
 // when it leaves by an exception. A count that several threads share needs a
 // locked instruction at either end. A thread's own slot is written by that thread

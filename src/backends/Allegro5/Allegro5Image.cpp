@@ -1,9 +1,16 @@
 #include "Allegro5Image.hpp"
 
+#include <allegro5/allegro_image.h>
+
 #include <atomic>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "Allegro5Color.hpp"
+#include "Allegro5Workers.hpp"
 #include "KavelGraphicsContext.hpp"
 #include "KavelLogger.hpp"
 #include "StringUtils.hpp"
@@ -135,12 +142,107 @@ bool Allegro5Image::Allocate(int w, int h, int memory_type) {
   return true;
 }
 
+namespace {
+
+// One file read ahead: a thread decodes it into a memory bitmap of byte words.
+struct Prefetch {
+  std::string file;
+  std::thread thread;
+  ALLEGRO_BITMAP* decoded = nullptr;
+};
+
+std::mutex& PrefetchMutex() {
+  static std::mutex* mutex = new std::mutex();
+  return *mutex;
+}
+
+std::vector<std::unique_ptr<Prefetch>>& Prefetches() {
+  static std::vector<std::unique_ptr<Prefetch>>* list = new std::vector<std::unique_ptr<Prefetch>>();
+  return *list;
+}
+
+// The first read-ahead that matches, taken from the list once its thread has ended;
+// its decoded bitmap (null when the file could not be decoded) passes to the caller.
+template <class Match>
+ALLEGRO_BITMAP* TakePrefetch(Match match) {
+  std::unique_ptr<Prefetch> taken;
+  {
+    std::lock_guard<std::mutex> lock(PrefetchMutex());
+    std::vector<std::unique_ptr<Prefetch>>& list = Prefetches();
+    for (auto it = list.begin(); it != list.end(); ++it) {
+      if (match(**it)) {
+        taken = std::move(*it);
+        list.erase(it);
+        break;
+      }
+    }
+  }
+  if (!taken) return nullptr;
+  Allegro5Workers::Discharge(taken.get());
+  taken->thread.join();
+  return taken->decoded;
+}
+
+// What al_load_bitmap makes of the file, built from its decoded pixels: a bitmap made
+// with the calling thread's flags and format, written through a lock as bytes
+// R, G, B, A, which is how Allegro's image loaders write what they decode.
+ALLEGRO_BITMAP* BitmapFromDecoded(ALLEGRO_BITMAP* decoded) {
+  const int w = al_get_bitmap_width(decoded);
+  const int h = al_get_bitmap_height(decoded);
+  ALLEGRO_BITMAP* made = al_create_bitmap(w, h);
+  if (!made) return nullptr;
+  const ALLEGRO_LOCKED_REGION* from = al_lock_bitmap(decoded, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_READONLY);
+  const ALLEGRO_LOCKED_REGION* to =
+      from ? al_lock_bitmap(made, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, ALLEGRO_LOCK_WRITEONLY) : nullptr;
+  if (!to) {
+    if (from) al_unlock_bitmap(decoded);
+    al_destroy_bitmap(made);
+    return nullptr;
+  }
+  for (int y = 0; y < h; ++y) {
+    std::memcpy(static_cast<char*>(to->data) + static_cast<std::ptrdiff_t>(y) * to->pitch,
+                static_cast<const char*>(from->data) + static_cast<std::ptrdiff_t>(y) * from->pitch,
+                static_cast<size_t>(w) * 4);
+  }
+  al_unlock_bitmap(made);
+  al_unlock_bitmap(decoded);
+  return made;
+}
+
+}  // namespace
+
+void PrefetchImageFile(const std::string& file) {
+  if (!al_is_system_installed() || !al_is_image_addon_initialized()) return;
+  std::unique_ptr<Prefetch> prefetch(new Prefetch());
+  Prefetch* p = prefetch.get();
+  p->file = file;
+  p->thread = std::thread([p] {
+    // A memory bitmap that nothing converts behind the thread's back; its bytes are
+    // the ones a loader writes.
+    al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
+    al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
+    p->decoded = al_load_bitmap(p->file.c_str());
+  });
+  std::lock_guard<std::mutex> lock(PrefetchMutex());
+  Prefetches().push_back(std::move(prefetch));
+  // A file never loaded is dropped before Allegro's system goes.
+  Allegro5Workers::Enlist(p, [p] {
+    if (ALLEGRO_BITMAP* decoded = TakePrefetch([p](const Prefetch& each) { return &each == p; })) {
+      al_destroy_bitmap(decoded);
+    }
+  });
+}
+
 bool Allegro5Image::Load(std::string file, int memory_type) {
   Release();
   ALLEGRO_BITMAP* loaded = nullptr;
   if (al_is_system_installed()) {
     SetNewBitmapMemoryType(memory_type);
-    loaded = al_load_bitmap(file.c_str());
+    if (ALLEGRO_BITMAP* decoded = TakePrefetch([&file](const Prefetch& each) { return each.file == file; })) {
+      loaded = BitmapFromDecoded(decoded);
+      al_destroy_bitmap(decoded);
+    }
+    if (!loaded) loaded = al_load_bitmap(file.c_str());
   }
   if (!loaded) {
     KavelError() << "Failed to load " << file << " from disk." << std::endl;
@@ -275,7 +377,64 @@ ALLEGRO_BITMAP* GetAllegroBitmap(KavelImage* image) {
   return allegro_image ? allegro_image->bitmap : nullptr;
 }
 
+// Allegro's own conversion reads and writes every pixel through a call of its own;
+// a bitmap of byte channels is changed word by word instead, with the same result.
 void ConvertMaskToAlpha(Allegro5Image* image, unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
   if (!image || !image->bitmap) return;
-  al_convert_mask_to_alpha(image->bitmap, al_map_rgba(r, g, b, a));
+  ALLEGRO_BITMAP* bitmap = image->bitmap;
+  const ALLEGRO_LOCKED_REGION* region = LockAsByteWords(bitmap, ALLEGRO_LOCK_READWRITE);
+  if (!region) {
+    al_convert_mask_to_alpha(bitmap, al_map_rgba(r, g, b, a));
+    return;
+  }
+  const uint32_t mask = ByteWord(r, g, b, a);
+  const uint32_t transparent = ByteWord(0, 0, 0, 0);
+  const int w = al_get_bitmap_width(bitmap);
+  const int h = al_get_bitmap_height(bitmap);
+  for (int y = 0; y < h; ++y) {
+    uint32_t* row = ByteWordRow(*region, y);
+    for (int x = 0; x < w; ++x) {
+      if (row[x] == mask) row[x] = transparent;
+    }
+  }
+  al_unlock_bitmap(bitmap);
+}
+
+namespace {
+
+bool HasByteChannels(int format) {
+  switch (format) {
+    case ALLEGRO_PIXEL_FORMAT_ARGB_8888:
+    case ALLEGRO_PIXEL_FORMAT_RGBA_8888:
+    case ALLEGRO_PIXEL_FORMAT_ABGR_8888:
+    case ALLEGRO_PIXEL_FORMAT_XBGR_8888:
+    case ALLEGRO_PIXEL_FORMAT_RGBX_8888:
+    case ALLEGRO_PIXEL_FORMAT_XRGB_8888:
+    case ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE:
+    case ALLEGRO_PIXEL_FORMAT_RGB_888:
+    case ALLEGRO_PIXEL_FORMAT_BGR_888: return true;
+    default: return false;
+  }
+}
+
+}  // namespace
+
+const ALLEGRO_LOCKED_REGION* LockAsByteWords(ALLEGRO_BITMAP* bitmap, int flags) {
+  if (!bitmap || !HasByteChannels(al_get_bitmap_format(bitmap))) return nullptr;
+  // Also the byte order OpenGL reads back and takes fastest.
+  const ALLEGRO_LOCKED_REGION* region = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE, flags);
+  if (!region) return nullptr;
+  if (reinterpret_cast<std::uintptr_t>(region->data) % alignof(uint32_t) != 0 ||
+      region->pitch % static_cast<int>(alignof(uint32_t)) != 0) {
+    al_unlock_bitmap(bitmap);
+    return nullptr;
+  }
+  return region;
+}
+
+uint32_t ByteWord(unsigned char r, unsigned char g, unsigned char b, unsigned char a) {
+  const unsigned char bytes[4] = {r, g, b, a};
+  uint32_t word = 0;
+  std::memcpy(&word, bytes, sizeof word);
+  return word;
 }

@@ -3,6 +3,7 @@
 
 #include <allegro5/allegro.h>
 
+#include <cstdint>
 #include <string>
 
 #include "KavelImage.hpp"
@@ -76,6 +77,29 @@ ALLEGRO_BITMAP* GetAllegroBitmap(KavelImage* image);
 
 // Every pixel of the colour (r, g, b, a) becomes transparent black.
 void ConvertMaskToAlpha(Allegro5Image* image, unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+
+// Starts reading an image file on a thread of its own, so that decoding it overlaps
+// what the caller does meanwhile (the game: opening its window). The next Load of
+// the same file takes what was read and only builds the bitmap from it; the image and
+// everything Load reports are the same as without. A file that could not be read is
+// read again by Load. Needs Allegro and its image addon started; otherwise nothing
+// happens.
+void PrefetchImageFile(const std::string& file);
+
+// A whole bitmap locked (with Allegro's lock flags) as bytes R, G, B, A in memory,
+// one 32-bit word a pixel, for reading or changing many pixels at once. Only a bitmap
+// whose own format keeps each channel in a byte (or has no alpha) is locked: each word
+// then holds exactly what al_get_pixel and al_unmap_rgba give for the pixel (no alpha
+// reads as 255), and a word written goes back as al_put_pixel would store it. For any
+// other format (OpenGL widens 5 and 6 bits with a rounding of its own), a failed lock
+// or rows that are not word-aligned: null, and the bitmap is not locked. The caller
+// unlocks with al_unlock_bitmap.
+const ALLEGRO_LOCKED_REGION* LockAsByteWords(ALLEGRO_BITMAP* bitmap, int flags);
+// The word of such a region that holds (r, g, b, a), and a region's row y.
+uint32_t ByteWord(unsigned char r, unsigned char g, unsigned char b, unsigned char a);
+inline uint32_t* ByteWordRow(const ALLEGRO_LOCKED_REGION& region, int y) {
+  return reinterpret_cast<uint32_t*>(static_cast<char*>(region.data) + static_cast<std::ptrdiff_t>(y) * region.pitch);
+}
 
 // How an image finds the window its pixels belong to from Allegro's current display.
 // The window manager installs its lookup when it starts; until then, and after null

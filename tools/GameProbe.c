@@ -1,0 +1,117 @@
+/* Preloaded into the game (LD_PRELOAD) to watch its main loop from outside, without
+ * a change to the game: it wraps two Allegro calls.
+ *
+ *   al_flip_display   one call per pass of the main loop: the pass's frame.
+ *   al_wait_for_event on the timer's own thread, every tick of a 60 Hz Allegro timer.
+ *
+ * The main loop runs one step in each pass that takes at least one timer event and
+ * draws one frame per pass, so a frame after which a tick has arrived marks one
+ * step; the ticks that arrived meanwhile and ran no step are the ones it dropped.
+ *
+ * Environment:
+ *   TORVANE_PROBE_EXIT_AT_FRAME=N  end the process (exit code 0) as soon as the Nth
+ *                                  frame has been flipped, printing nothing.
+ *   TORVANE_PROBE_DIR=DIR          measure from the first frame after DIR/start
+ *                                  appears to the first frame after DIR/stop appears,
+ *                                  and write the figures to DIR/report.
+ */
+#define _GNU_SOURCE
+#include <allegro5/allegro.h>
+
+#include <dlfcn.h>
+#include <stdatomic.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <time.h>
+#include <unistd.h>
+
+static atomic_long ticks;
+static void (*real_flip)(void);
+static void (*real_wait)(ALLEGRO_EVENT_QUEUE*, ALLEGRO_EVENT*);
+
+__attribute__((constructor)) static void find_real_calls(void) {
+  real_flip = (void (*)(void))dlsym(RTLD_NEXT, "al_flip_display");
+  real_wait = (void (*)(ALLEGRO_EVENT_QUEUE*, ALLEGRO_EVENT*))dlsym(RTLD_NEXT, "al_wait_for_event");
+}
+
+struct snapshot {
+  long frames, steps, ticks;
+  double wall, cpu;
+};
+
+static long frames;
+static long steps;
+static long ticks_at_last_frame;
+static int started, stopped;
+static struct snapshot start;
+
+static double clock_seconds(clockid_t id) {
+  struct timespec t;
+  clock_gettime(id, &t);
+  return t.tv_sec + t.tv_nsec / 1e9;
+}
+
+static int exists(const char* dir, const char* name) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s/%s", dir, name);
+  return access(path, F_OK) == 0;
+}
+
+static struct snapshot take(void) {
+  struct snapshot s = {frames, steps, atomic_load(&ticks), clock_seconds(CLOCK_MONOTONIC),
+                       clock_seconds(CLOCK_THREAD_CPUTIME_ID)};
+  return s;
+}
+
+static void report(const char* dir, struct snapshot end) {
+  char path[4096];
+  snprintf(path, sizeof path, "%s/report", dir);
+  FILE* out = fopen(path, "w");
+  if (!out) return;
+  const double seconds = end.wall - start.wall;
+  const long n = end.steps - start.steps;
+  fprintf(out, "seconds %.3f\n", seconds);
+  fprintf(out, "ticks %ld\n", end.ticks - start.ticks);
+  fprintf(out, "steps %ld\n", n);
+  fprintf(out, "frames %ld\n", end.frames - start.frames);
+  fprintf(out, "steps_per_second %.2f\n", n / seconds);
+  fprintf(out, "ticks_per_second %.2f\n", (end.ticks - start.ticks) / seconds);
+  fprintf(out, "main_thread_cpu_seconds %.3f\n", end.cpu - start.cpu);
+  fprintf(out, "main_thread_cpu_ms_per_step %.3f\n", n > 0 ? 1000.0 * (end.cpu - start.cpu) / n : 0.0);
+  fclose(out);
+}
+
+void al_flip_display(void) {
+  real_flip();
+  ++frames;
+  const long now = atomic_load(&ticks);
+  if (now != ticks_at_last_frame) ++steps;
+  ticks_at_last_frame = now;
+
+  static long exit_at = -1;
+  if (exit_at < 0) {
+    const char* text = getenv("TORVANE_PROBE_EXIT_AT_FRAME");
+    exit_at = text ? atol(text) : 0;
+  }
+  if (exit_at > 0 && frames >= exit_at) _exit(0);
+
+  const char* dir = getenv("TORVANE_PROBE_DIR");
+  if (!dir || stopped) return;
+  if (!started && exists(dir, "start")) {
+    start = take();
+    started = 1;
+  } else if (started && exists(dir, "stop")) {
+    report(dir, take());
+    stopped = 1;
+  }
+}
+
+void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* event) {
+  real_wait(queue, event);
+  /* Without an event to fill, the event stays in the queue and is not looked at. */
+  if (event && event->type == ALLEGRO_EVENT_TIMER) {
+    const double speed = al_get_timer_speed(event->timer.source);
+    if (speed > 0.0165 && speed < 0.0168) atomic_fetch_add(&ticks, 1);
+  }
+}
