@@ -94,9 +94,13 @@ void KavelWindowManager::DestroyWindow(int eid) {
   // The devices' events still queued name the window they went to, or the one
   // that was active, and come from the device, not from the window the queue no
   // longer hears. They are cleared of it only now that it is neither mapped nor
-  // active, so lookups from here on give none. They stay queued: the input state
-  // still needs each key and button release.
-  if (queue) queue->ForgetWindow(window, nullptr);
+  // active, so lookups from here on give none, and once those made before are
+  // delivered. They stay queued: the input state still needs each key and button
+  // release.
+  if (queue) {
+    PrivateAwaitWindowLookups();
+    queue->ForgetWindow(window, nullptr);
+  }
 }
 
 void KavelWindowManager::CloseWindows() {

@@ -40,6 +40,13 @@ class KavelWindowManager : public KavelObject, public KavelEventSource {
  protected:
   virtual KavelGraphicsContext* PrivateCreateWindow(std::string name, int width, int height, int flags) = 0;
   virtual int PrivateGiveWindowFocus(int eid) = 0;
+  // Returns once every event that was given a window by a lookup made before the
+  // call has reached the queues it was delivered to. DestroyWindow calls it after
+  // the window has left the map and the active slot and before it clears the
+  // window from the system queue, with no lock held: a backend whose threads look
+  // windows up for events on their way to the queue waits for them here. Without
+  // such threads there is nothing to wait for.
+  virtual void PrivateAwaitWindowLookups() {}
 
   KavelSystem* owner_system;
   KavelThread* manager_thread;

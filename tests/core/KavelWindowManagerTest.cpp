@@ -293,6 +293,66 @@ TEST_F(WindowManagerTest, DeviceEventsQueuedForAWindowNoLongerNameItOnceItIsDest
   EXPECT_FALSE(queue->HasEvent(nullptr));
 }
 
+namespace {
+
+// A backend whose threads look windows up: while DestroyWindow waits for them, one
+// delivers a last event that it gave the closing window before the window left.
+class InFlightManager : public TestWindowManager {
+ public:
+  InFlightManager(KavelSystem* system, KavelEventSource* device) : TestWindowManager(system), device(device) {}
+
+  KavelGraphicsContext* closing = nullptr;
+  int closing_eid = 0;
+  struct Seen {
+    bool mapped = true;
+    KavelGraphicsContext* active = nullptr;
+    int lock_depth = -1;
+  } seen;
+  int waits = 0;
+
+ protected:
+  void PrivateAwaitWindowLookups() override {
+    ++waits;
+    seen.mapped = WindowMap().at(closing_eid) != nullptr;
+    seen.active = GetActiveWindow();
+    seen.lock_depth = ManagerMutex()->Depth();
+    owner_system->GetSystemQueue()->RespondToEvent(DeviceEvent(KAVEL_EVENT_KEY_UP, device, closing), nullptr);
+  }
+
+ private:
+  KavelEventSource* device;
+};
+
+}  // namespace
+
+// The backend waits for the lookups under way once the window has left the map
+// and the active slot, unlocked, and before the queue is cleared of it, so an
+// event delivered during the wait is cleared too.
+TEST_F(WindowManagerTest, DestroyWindowWaitsForLookupsUnderWayBeforeItClearsTheQueue) {
+  KavelEventHandler* queue = system.SystemQueueField();
+  KavelEventSource device;
+  InFlightManager in_flight(&system, &device);
+  in_flight.closing = in_flight.CreateWindow("closing", 320, 200, 0);
+  ASSERT_NE(in_flight.closing, nullptr);
+  in_flight.closing_eid = in_flight.closing->Eid();
+  ASSERT_EQ(in_flight.GetActiveWindow(), in_flight.closing);
+  queue->Clear(nullptr);
+
+  in_flight.DestroyWindow(in_flight.closing_eid);
+  EXPECT_EQ(in_flight.waits, 1);
+  EXPECT_FALSE(in_flight.seen.mapped);
+  EXPECT_EQ(in_flight.seen.active, nullptr);
+  EXPECT_EQ(in_flight.seen.lock_depth, 0);
+  const KavelEvent late = queue->TakeNextEvent(nullptr);
+  EXPECT_EQ(late.type, KAVEL_EVENT_KEY_UP);
+  EXPECT_EQ(late.window, nullptr);
+
+  // A window that was never there, or is gone already, has nothing on its way.
+  in_flight.DestroyWindow(in_flight.closing_eid);
+  in_flight.DestroyWindow(123456);
+  EXPECT_EQ(in_flight.waits, 1);
+}
+
 TEST_F(WindowManagerTest, GiveWindowFocusAsksTheBackend) {
   manager->focus_result = 7;
   EXPECT_EQ(manager->GiveWindowFocus(42), 7);

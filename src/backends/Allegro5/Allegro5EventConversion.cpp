@@ -1,6 +1,9 @@
 #include "Allegro5EventConversion.hpp"
 
 #include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <thread>
 
 #include "KavelLogger.hpp"
 #include "StringUtils.hpp"
@@ -34,6 +37,84 @@ JoystickData* JoystickBlock(int index) {
 }
 
 }  // namespace
+
+// A thread's record of its sections, taken at its first section and handed to a
+// later thread once it ends. Never freed: a waiter may still be reading one whose
+// thread has just ended.
+struct alignas(64) Allegro5WindowLookupSection::Slot {
+  // Odd while its thread is inside a section; written by that thread only.
+  std::atomic<std::uint64_t> sections{0};
+  std::atomic<bool> taken{true};
+  // Set before the slot is published, never changed after.
+  Slot* next = nullptr;
+  // Its thread's nesting; read by no other thread.
+  int depth = 0;
+};
+
+namespace {
+
+using LookupSlot = Allegro5WindowLookupSection::Slot;
+
+std::atomic<LookupSlot*> lookup_slots{nullptr};
+
+// The slot of the calling thread's outermost section under way, so that a wait on
+// this thread passes over it.
+thread_local const LookupSlot* own_section = nullptr;
+
+LookupSlot* TakeLookupSlot() {
+  for (LookupSlot* slot = lookup_slots.load(std::memory_order_acquire); slot; slot = slot->next) {
+    bool taken = false;
+    if (slot->taken.compare_exchange_strong(taken, true, std::memory_order_acquire)) return slot;
+  }
+  LookupSlot* slot = new LookupSlot();
+  slot->next = lookup_slots.load(std::memory_order_relaxed);
+  while (!lookup_slots.compare_exchange_weak(slot->next, slot, std::memory_order_release, std::memory_order_relaxed)) {}
+  return slot;
+}
+
+// A thread's slot, from its first section until the thread ends. It ends outside
+// every section, its count even.
+struct LookupSlotLease {
+  LookupSlot* const slot = TakeLookupSlot();
+  ~LookupSlotLease() { slot->taken.store(false, std::memory_order_release); }
+};
+
+LookupSlot* OwnLookupSlot() {
+  thread_local LookupSlotLease lease;
+  return lease.slot;
+}
+
+}  // namespace
+
+Allegro5WindowLookupSection::Allegro5WindowLookupSection() : slot(OwnLookupSlot()) {
+  if (slot->depth++ > 0) return;
+  slot->sections.store(slot->sections.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  own_section = slot;
+}
+
+Allegro5WindowLookupSection::~Allegro5WindowLookupSection() {
+  if (--slot->depth > 0) return;
+  own_section = nullptr;
+  // Release: what the section delivered is in its queues before a waiter sees it end.
+  slot->sections.store(slot->sections.load(std::memory_order_relaxed) + 1, std::memory_order_release);
+}
+
+void AwaitWindowLookupSections() {
+  for (const LookupSlot* slot = lookup_slots.load(std::memory_order_acquire); slot; slot = slot->next) {
+    if (slot == own_section) continue;
+    const std::uint64_t seen = slot->sections.load(std::memory_order_acquire);
+    if (seen % 2 == 0) continue;
+    // A section lasts as long as its batch's delivery, which is mostly short; one
+    // that a slow listener holds up is waited for without spinning a processor.
+    for (int spins = 0; slot->sections.load(std::memory_order_acquire) == seen; ++spins) {
+      if (spins < 64) {
+        std::this_thread::yield();
+      } else {
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+      }
+    }
+  }
+}
 
 void SetAllegro5WindowLookups(Allegro5ActiveWindowLookup active, Allegro5DisplayWindowLookup display) {
   active_window_lookup.store(active);

@@ -37,4 +37,38 @@ bool ConvertAllegroEvent(const ALLEGRO_EVENT& native, KavelEvent* out, bool look
 // has no framework event.
 KavelEvent GetKavelEvent(const ALLEGRO_EVENT& native);
 
+// An event whose window was looked up is on its way until it has been delivered,
+// and a window that closes meanwhile must not stay named by it. A thread holds a
+// section from before its first window lookup for a batch of events until the
+// batch has been delivered; AwaitWindowLookupSections returns once every section
+// that was under way when it was called has ended. So once a window has left the
+// manager's map and active slot and the wait has returned, every event that was
+// given that window is in a queue, and every later lookup gives another window or
+// none.
+//
+// A section costs its thread two plain stores. The mark needs no fence of its own:
+// the lookups read the map and the active window under the manager's mutex, under
+// which the window is also removed, so a lookup that still found the window is
+// ordered before the removal, and the mark before the waiter's look at it.
+//
+// Sections of one thread nest. A thread that waits inside a section of its own
+// (a listener that closes a window) does not wait for that one, which could only
+// end after the wait.
+class Allegro5WindowLookupSection {
+ public:
+  Allegro5WindowLookupSection();
+  ~Allegro5WindowLookupSection();
+  Allegro5WindowLookupSection(const Allegro5WindowLookupSection&) = delete;
+  Allegro5WindowLookupSection& operator=(const Allegro5WindowLookupSection&) = delete;
+
+  struct Slot;
+
+ private:
+  Slot* const slot;
+};
+
+// Returns once every window lookup section under way at the call has ended. Takes
+// no lock; must not be called with a lock held that a delivery takes.
+void AwaitWindowLookupSections();
+
 #endif

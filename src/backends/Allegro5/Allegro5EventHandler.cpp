@@ -295,6 +295,10 @@ intptr_t Allegro5EventHandler::Allegro5EventThreadProcess(KavelThread* thread, v
     if (thread->ShouldStop()) KavelInfo() << "Allegro5EventThreadProcess : ShouldStop = TRUE" << std::endl;
     ALLEGRO_EVENT native;
     al_wait_for_event(handler->event_queue, &native);
+    // Windows are looked up for this batch from here on, and a window that closes
+    // meanwhile waits until the batch is delivered before it clears its name from
+    // the queues; the wait above stays outside, or a close would wait for an event.
+    const Allegro5WindowLookupSection converting;
     do {
       if (handler->mailbox.IsCommand(native)) {
         handler->DeliverBatch(batch, thread);

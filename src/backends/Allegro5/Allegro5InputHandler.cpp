@@ -270,6 +270,8 @@ intptr_t A5InputThreadProcess(KavelThread* thread, void* data) {
     }
     if (ALLEGRO_EVENT_TYPE_IS_USER(native.type)) al_unref_user_event(&native.user);
     if (!HasKavelEvent(native)) continue;
+    // From the window lookup until the event is delivered, as on the event threads.
+    const Allegro5WindowLookupSection converting;
     KavelEvent event = GetKavelInputEvent(native);
     event.window = ActiveWindowOfTheSystem();
     event.source = handler;

@@ -238,6 +238,8 @@ int Allegro5WindowManager::PrivateGiveWindowFocus(int eid) {
   return -1;
 }
 
+void Allegro5WindowManager::PrivateAwaitWindowLookups() { AwaitWindowLookupSections(); }
+
 void Allegro5WindowManager::AddDisplay(KavelGraphicsContext* window, ALLEGRO_DISPLAY* display) {
   if (!window) throw KavelException("Allegro5WindowManager::AddDisplay - window is null!");
   if (!display) throw KavelException("Allegro5WindowManager::AddDisplay - display is null!");

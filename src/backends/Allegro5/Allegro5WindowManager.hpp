@@ -61,6 +61,9 @@ class Allegro5WindowManager : public KavelWindowManager {
   KavelGraphicsContext* PrivateCreateWindow(std::string name, int width, int height, int flags) override;
   // Gives the window's X window the input focus. Always -1.
   int PrivateGiveWindowFocus(int eid) override;
+  // The event threads look windows up before they deliver: waits out the batches
+  // under way.
+  void PrivateAwaitWindowLookups() override;
 
  private:
   bool OnManagerThread() const;

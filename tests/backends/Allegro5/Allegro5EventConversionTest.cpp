@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "A5TestUtil.hpp"
 #include "Allegro5EventConversion.hpp"
 #include "LogCapture.hpp"
 
@@ -236,6 +239,45 @@ TEST(Allegro5EventConversionBareTest, WithoutLookupsEveryWindowAndJoystickIsUnkn
   EXPECT_EQ(event.window, nullptr);
   EXPECT_EQ(event.joystick.index, -1);
   EXPECT_EQ(event.joystick.joystick, nullptr);
+}
+
+// A wait for the window lookup sections under way lasts until each has ended,
+// the outermost one where sections nest, and passes over a section of the
+// waiting thread itself.
+TEST(Allegro5WindowLookupSectionTest, AWaitLastsUntilEverySectionUnderWayHasEnded) {
+  for (const bool nested : {false, true}) {
+    SCOPED_TRACE(nested ? "nested" : "single");
+    std::atomic<bool> inside{false};
+    Gate leave;
+    std::thread converter([&] {
+      const Allegro5WindowLookupSection outer;
+      if (nested) const Allegro5WindowLookupSection inner;
+      inside.store(true);
+      leave.Pass();
+    });
+    // Another thread in a section that ends without being waited for.
+    std::thread other([] { const Allegro5WindowLookupSection brief; });
+    other.join();
+    ASSERT_TRUE(Eventually([&] { return inside.load(); }));
+
+    std::atomic<bool> waited{false};
+    std::thread waiter([&] {
+      AwaitWindowLookupSections();
+      waited.store(true);
+    });
+    EXPECT_FALSE(Eventually([&] { return waited.load(); }, 0.2));
+    leave.Open();
+    EXPECT_TRUE(Eventually([&] { return waited.load(); }));
+    converter.join();
+    waiter.join();
+  }
+}
+
+TEST(Allegro5WindowLookupSectionTest, AWaitInsideASectionOfItsOwnThreadDoesNotWaitForIt) {
+  Watchdog watchdog(10, "a wait inside its own thread's section");
+  const Allegro5WindowLookupSection outer;
+  const Allegro5WindowLookupSection inner;
+  AwaitWindowLookupSections();
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "A5DeviceTestUtil.hpp"
 #include "A5TestUtil.hpp"
 #include "Allegro5EventHandler.hpp"
 #include "Allegro5Thread.hpp"
@@ -21,48 +22,6 @@
 
 namespace {
 
-// A native source registered with a handler's Allegro queue, standing in for a
-// device: it emits synthetic Allegro events.
-class NativeSource {
- public:
-  explicit NativeSource(Allegro5EventHandler& handler) : handler(handler) {
-    std::memset(&source, 0, sizeof(source));
-    al_init_user_event_source(&source);
-    handler.RegisterNativeSource(&source);
-  }
-  ~NativeSource() {
-    handler.UnregisterNativeSource(&source);
-    al_destroy_user_event_source(&source);
-  }
-  void Emit(unsigned type, intptr_t data1 = 0) {
-    ALLEGRO_EVENT event;
-    std::memset(&event, 0, sizeof(event));
-    event.type = type;
-    event.user.data1 = data1;
-    al_emit_user_event(&source, &event, nullptr);
-  }
-  void EmitKey(int keycode) {
-    ALLEGRO_EVENT event;
-    std::memset(&event, 0, sizeof(event));
-    event.type = ALLEGRO_EVENT_KEY_DOWN;
-    event.keyboard.keycode = keycode;
-    al_emit_user_event(&source, &event, nullptr);
-  }
-  // A key press that carries its number as its character.
-  void EmitNumberedKey(int number) {
-    ALLEGRO_EVENT event;
-    std::memset(&event, 0, sizeof(event));
-    event.type = ALLEGRO_EVENT_KEY_CHAR;
-    event.keyboard.keycode = ALLEGRO_KEY_A + number % 26;
-    event.keyboard.unichar = number;
-    al_emit_user_event(&source, &event, nullptr);
-  }
-
- private:
-  Allegro5EventHandler& handler;
-  ALLEGRO_EVENT_SOURCE source;
-};
-
 void EmitOn(ALLEGRO_EVENT_SOURCE* source, intptr_t data1) {
   ALLEGRO_EVENT event;
   std::memset(&event, 0, sizeof(event));
@@ -70,37 +29,6 @@ void EmitOn(ALLEGRO_EVENT_SOURCE* source, intptr_t data1) {
   event.user.data1 = data1;
   al_emit_user_event(source, &event, nullptr);
 }
-
-// Holds the event thread inside its delivery of chosen events (numbered in
-// rising order), while the test emits more: those wait in the handler's Allegro
-// queue until the thread comes back.
-class HoldingListener : public RecordingListener {
- public:
-  HoldingListener() {
-    on_event = [this](const KavelEvent& event, KavelThread*) {
-      const int number = event.keyboard.unicode;
-      if (number != hold_at.load()) return;
-      held_at.store(number);
-      while (released_through.load() < number) std::this_thread::sleep_for(std::chrono::microseconds(200));
-    };
-  }
-  // The thread will stop inside the delivery of the event numbered `number`.
-  void HoldAt(int number) { hold_at.store(number); }
-  bool HeldAt(int number) {
-    return Eventually([&] { return held_at.load() == number; });
-  }
-  void Release(int number) { released_through.store(number); }
-  std::vector<int> Numbers() const {
-    std::vector<int> numbers;
-    for (const Received& r : Events()) numbers.push_back(r.event.keyboard.unicode);
-    return numbers;
-  }
-
- private:
-  std::atomic<int> hold_at{-1};
-  std::atomic<int> held_at{-1};
-  std::atomic<int> released_through{-1};
-};
 
 // Emits the event numbered 0 and holds the thread in its delivery, then emits the
 // numbers 1 to `last` behind it, running `after_each` (if given) after each one.

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <limits>
 #include <mutex>
 #include <thread>
 
+#include "A5DeviceTestUtil.hpp"
 #include "A5WindowTestUtil.hpp"
+#include "Allegro5EventHandler.hpp"
 #include "KavelException.hpp"
 #include "RecordingListener.hpp"
 #include "StringUtils.hpp"
@@ -221,6 +224,121 @@ TEST_F(Allegro5WindowManagerTest, NoEventOfAClosedWindowReachesTheSystemQueue) {
   Close(windows.back());
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   EXPECT_TRUE(QueuedEventsOf(address).empty());
+}
+
+// Device events whose window was looked up before the window closed, and that are
+// still on their way to the system queue when it closes, reach the queue cleared
+// of it: the close waits for their delivery before it clears the queue.
+TEST_F(Allegro5WindowManagerTest, DeviceEventsOnTheirWayWhenTheWindowClosesReachTheQueueClearedOfIt) {
+  Allegro5GraphicsContext* window = Open("closed under way");
+  ASSERT_NE(window, nullptr);
+  ASSERT_EQ(manager->GetActiveWindow(), window);
+  // The listeners outlive the device, whose thread may still deliver to them.
+  HoldingListener holding(HoldingListener::kByArrival);
+  RecordingListener behind;
+  Allegro5EventHandler device("test device", false);
+  ASSERT_TRUE(device.Create());
+  // However the test ends, the thread is let go before the device is destroyed.
+  struct LetGo {
+    HoldingListener& holding;
+    ~LetGo() { holding.Release(std::numeric_limits<int>::max()); }
+  } let_go_at_the_end{holding};
+  // First of the device's listeners, so it holds the event back from the queue.
+  holding.ListenTo(&device);
+  queue->ListenTo(&device);
+  behind.ListenTo(&device);
+  NativeSource native(device);
+
+  // Each kind that looks a window up: by the event's display, or the active one.
+  std::vector<ALLEGRO_EVENT> kinds(4);
+  kinds[0] = NativeSource::Blank(ALLEGRO_EVENT_KEY_DOWN);
+  kinds[0].keyboard.display = window->display;
+  kinds[1] = NativeSource::Blank(ALLEGRO_EVENT_MOUSE_BUTTON_DOWN);
+  kinds[1].mouse.display = window->display;
+  kinds[2] = NativeSource::Blank(ALLEGRO_EVENT_TOUCH_BEGIN);
+  kinds[2].touch.display = window->display;
+  kinds[3] = NativeSource::Blank(ALLEGRO_EVENT_JOYSTICK_AXIS);
+
+  // Held in the delivery of a first event while the four wait behind it, the
+  // thread takes them as one batch, looks their window up and is held again in
+  // the delivery of the first of them: the queue has none of the four yet.
+  holding.HoldAt(0);
+  native.EmitAsDevice(kinds[0]);
+  ASSERT_TRUE(holding.HeldAt(0));
+  for (const ALLEGRO_EVENT& kind : kinds) native.EmitAsDevice(kind);
+  holding.HoldAt(1);
+  holding.Release(0);
+  ASSERT_TRUE(holding.HeldAt(1));
+  ASSERT_EQ(holding.Events().back().event.window, window);
+
+  // The batch is let go only once the close has had ample time to end without it.
+  std::atomic<bool> closed{false};
+  std::atomic<bool> let_go{false};
+  std::thread releaser([&] {
+    Eventually([&] { return closed.load(); }, 0.3);
+    let_go.store(true);
+    holding.Release(1);
+  });
+  Close(windows.back());
+  const bool batch_delivered_first = let_go.load();
+  closed.store(true);
+  releaser.join();
+  EXPECT_TRUE(batch_delivered_first) << "the close ended while events looked up before it were on their way";
+
+  ASSERT_TRUE(Eventually([&] { return behind.Count() == 1 + kinds.size(); }));
+  const std::vector<KavelEvent> queued = queue->FilterEvents(&device, nullptr);
+  ASSERT_EQ(queued.size(), 1 + kinds.size()) << "cleared, not dropped";
+  for (size_t i = 0; i < queued.size(); ++i) {
+    EXPECT_EQ(queued[i].type, static_cast<KAVEL_EVENT_TYPE>(kinds[i == 0 ? 0 : i - 1].type));
+    EXPECT_EQ(queued[i].window, nullptr) << KavelEventName(queued[i].type);
+  }
+}
+
+// The same with the timing left to chance, many times over: windows close while a
+// device keeps sending events to them, and to the active window.
+TEST_F(Allegro5WindowManagerTest, WindowsClosingWhileADeviceFloodsThemLeaveNoQueuedEventNamingThem) {
+  // Slows each delivery down, so that many events are on their way at any time;
+  // it outlives the device, whose thread may still deliver to it.
+  RecordingListener slow;
+  slow.on_event = [](const KavelEvent&, KavelThread*) { std::this_thread::sleep_for(std::chrono::microseconds(50)); };
+  Allegro5EventHandler device("flooding device", false);
+  ASSERT_TRUE(device.Create());
+  slow.ListenTo(&device);
+  queue->ListenTo(&device);
+  NativeSource native(device);
+  std::atomic<ALLEGRO_DISPLAY*> target{nullptr};
+  std::atomic<bool> stop{false};
+  std::thread flood([&] {
+    ALLEGRO_EVENT key = NativeSource::Blank(ALLEGRO_EVENT_KEY_DOWN);
+    ALLEGRO_EVENT joystick = NativeSource::Blank(ALLEGRO_EVENT_JOYSTICK_AXIS);
+    while (!stop.load()) {
+      // A closed window's display is only compared, never used.
+      key.keyboard.display = target.load();
+      native.EmitAsDevice(key);
+      native.EmitAsDevice(joystick);
+      std::this_thread::sleep_for(std::chrono::microseconds(100));
+    }
+  });
+  struct StopFlood {
+    std::atomic<bool>& stop;
+    std::thread& flood;
+    ~StopFlood() {
+      stop.store(true);
+      flood.join();
+    }
+  } stop_flood_at_the_end{stop, flood};
+  for (int round = 0; round < 8; ++round) {
+    Allegro5GraphicsContext* window = Open("flooded " + std::to_string(round));
+    ASSERT_NE(window, nullptr);
+    target.store(window->display);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    const void* address = window;
+    Close(windows.back());
+    // No other window lives now that could have the closed one's address.
+    for (const KavelEvent& e : queue->FilterEvents(&device, nullptr)) {
+      ASSERT_NE(static_cast<const void*>(e.window), address) << "round " << round << ", " << KavelEventName(e.type);
+    }
+  }
 }
 
 TEST_F(Allegro5WindowManagerTest, ClosingOneWindowWhileAnotherGetsABurstOfEventsCompletes) {
