@@ -10,17 +10,13 @@
 #include <utility>
 #include <vector>
 
-#include "CitiesFile.hpp"
-#include "KavelException.hpp"
-#include "TemporaryFile.hpp"
+#include "CitiesFileReading.hpp"
 
 namespace {
 
 void Require(bool condition) {
   if (!condition) std::abort();
 }
-
-typedef std::vector<std::pair<std::string, std::string>> CityLines;
 
 const std::string kNoComma = "No comma detected. Bad city file format.\nShould be 'cityname,path/to/city.bmp'\n";
 const std::string kNoCities = "No cities detected!\n";
@@ -56,17 +52,10 @@ std::string Expected(const std::string& bytes, CityLines& cities) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data), size);
-  FILE* file = TemporaryFileWith(bytes);
-  Require(file != nullptr);
-
   CityLines got;
-  std::string failure;
-  try {
-    ReadCitiesFile(file, [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
-  } catch (const KavelException& e) {
-    failure = e.what();
-  }
-  std::fclose(file);
+  bool made = false;
+  const std::string failure = ReadCitiesBytes(bytes, got, &made);
+  Require(made);
 
   CityLines expected;
   Require(failure == Expected(bytes, expected));

@@ -7,26 +7,18 @@
 #include <vector>
 
 #include "CitiesFile.hpp"
-#include "KavelException.hpp"
+#include "CitiesFileReading.hpp"
 #include "LogCapture.hpp"
 #include "TemporaryFile.hpp"
 
 namespace {
 
-typedef std::vector<std::pair<std::string, std::string>> CityLines;
-
 // What ReadCitiesFile hands on from these bytes, and the text it throws ("" when
 // it does not).
 std::string Read(const std::string& bytes, CityLines& got) {
-  FILE* file = TemporaryFileWith(bytes);
-  if (!file) throw std::runtime_error("no temporary file");
-  std::string failure;
-  try {
-    ReadCitiesFile(file, [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
-  } catch (const KavelException& e) {
-    failure = e.what();
-  }
-  std::fclose(file);
+  bool made = false;
+  std::string failure = ReadCitiesBytes(bytes, got, &made);
+  if (!made) throw std::runtime_error("no temporary file");
   return failure;
 }
 
