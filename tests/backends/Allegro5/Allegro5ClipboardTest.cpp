@@ -2,6 +2,8 @@
 
 #include <allegro5/allegro.h>
 
+#include <iconv.h>
+
 #include <atomic>
 #include <string>
 #include <thread>
@@ -203,6 +205,61 @@ TEST_F(Allegro5ClipboardTest, TextOfAProgramThatOffersOnlyLatin1ComesBackAsUtf8)
 
   other.OfferLatin1Only("caf\xe9 na\xefve, 100\xb0");
   EXPECT_EQ(clipboard->GetClipboardString(), "caf\xc3\xa9 na\xc3\xafve, 100\xc2\xb0");
+  other.StopServing();
+
+  system->FreeGraphicsContext(window);
+}
+
+// The C library's own converter, to check the whole byte range against.
+std::string Latin1ToUtf8ByIconv(const std::string& latin1) {
+  iconv_t cd = iconv_open("UTF-8", "ISO-8859-1");
+  if (cd == reinterpret_cast<iconv_t>(-1)) return "(no iconv)";
+  std::string in = latin1;
+  std::string out(latin1.size() * 2, '\0');
+  char* in_ptr = &in[0];
+  char* out_ptr = &out[0];
+  size_t in_left = in.size();
+  size_t out_left = out.size();
+  const size_t converted = iconv(cd, &in_ptr, &in_left, &out_ptr, &out_left);
+  iconv_close(cd);
+  if (converted == static_cast<size_t>(-1)) return "(iconv failed)";
+  out.resize(out.size() - out_left);
+  return out;
+}
+
+// Below 0x80 a Latin-1 byte is ASCII and stays one byte; from 0x80 on it takes two,
+// the first 0xC2 up to 0xBF and 0xC3 from 0xC0. The text is as long as the owner
+// says, so a NUL inside it is a character like any other.
+TEST_F(Allegro5ClipboardTest, EachLatin1ByteBecomesItsOwnUtf8Character) {
+  Watchdog watchdog(60, "Latin-1 bytes");
+  KavelGraphicsContext* window = system->CreateGraphicsContext("Latin-1 bytes window", 64, 64, ALLEGRO_WINDOWED);
+  ASSERT_NE(window, nullptr);
+  OtherClient other;
+  ASSERT_TRUE(other.Valid());
+
+  const struct {
+    std::string latin1;
+    std::string utf8;
+  } cases[] = {
+      {"\x01", "\x01"},
+      {"\x7f", "\x7f"},
+      {"\x80", "\xc2\x80"},
+      {"\xbf", "\xc2\xbf"},
+      {"\xc0", "\xc3\x80"},
+      {"\xff", "\xc3\xbf"},
+      {"~\x7f\x80\xff!", "~\x7f\xc2\x80\xc3\xbf!"},
+      {std::string("a\0b", 3), std::string("a\0b", 3)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "offered " << testing::PrintToString(c.latin1));
+    other.OfferLatin1Only(c.latin1);
+    EXPECT_EQ(clipboard->GetClipboardString(), c.utf8);
+  }
+
+  std::string every_byte;
+  for (int code = 0; code < 256; ++code) every_byte += static_cast<char>(code);
+  other.OfferLatin1Only(every_byte);
+  EXPECT_EQ(clipboard->GetClipboardString(), Latin1ToUtf8ByIconv(every_byte));
   other.StopServing();
 
   system->FreeGraphicsContext(window);

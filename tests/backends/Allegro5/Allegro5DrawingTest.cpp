@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,7 +15,9 @@
 
 // The drawing operations draw into a memory bitmap made the target of a context
 // without a window, so each mapping onto Allegro shows in the pixels it touches;
-// the back buffer of a real window gets coarse checks of fills and images.
+// the back buffer of a real window gets coarse checks of fills and images. Every
+// shape is also compared whole, pixel by pixel, with the image of the Allegro call
+// it maps to, on a memory bitmap and on a window's back buffer.
 
 namespace {
 
@@ -210,6 +217,249 @@ TEST(Allegro5BackBufferDrawingTest, ShapesLandOnThePixelsTheirMappingNamesInAWin
   ASSERT_TRUE(window.Valid());
   ASSERT_EQ(window.GetDrawingTarget(), window.GetBackBuffer());
   ExpectShapes(window, al_get_backbuffer(window.display));
+}
+
+namespace {
+
+// The colour the comparisons draw in: not grey, so that a channel landing in the
+// wrong place shows as well as a pixel in the wrong place.
+const KavelColor kInk(0.25f, 0.5f, 1.0f, 1.0f);
+ALLEGRO_COLOR Ink() { return al_map_rgba_f(0.25f, 0.5f, 1.0f, 1.0f); }
+ALLEGRO_COLOR A5(float r, float g, float b) { return al_map_rgba_f(r, g, b, 1.0f); }
+
+// One operation of the window beside the Allegro call it maps to, with the
+// coordinates the mapping gives written out. Each draws into Allegro's current
+// target, which is the window's drawing target.
+struct MappingCase {
+  const char* name;
+  std::function<void(Allegro5GraphicsContext&)> through_window;
+  std::function<void()> direct;  // empty: the operation draws nothing
+};
+
+// The shapes are odd-sized, off-centre and slanted, so that a coordinate shifted
+// by half a pixel, or a far edge moved by one, changes which pixels they cover.
+std::vector<MappingCase> MappingCases() {
+  return {
+      // The int forms: on pixel centres where the mapping says so.
+      {"int line, slanted", [](Allegro5GraphicsContext& w) { w.DrawLine(3, 5, 40, 17, kInk); },
+       [] { al_draw_line(3.5f, 5.5f, 40.5f, 17.5f, Ink(), 1.0f); }},
+      {"int line, nearly upright", [](Allegro5GraphicsContext& w) { w.DrawLine(58, 3, 55, 45, kInk); },
+       [] { al_draw_line(58.5f, 3.5f, 55.5f, 45.5f, Ink(), 1.0f); }},
+      {"int line, horizontal", [](Allegro5GraphicsContext& w) { w.DrawLine(2, 30, 50, 30, kInk); },
+       [] { al_draw_line(2.5f, 30.5f, 50.5f, 30.5f, Ink(), 1.0f); }},
+      // The far corner takes no half-pixel offset.
+      {"int rectangle outline", [](Allegro5GraphicsContext& w) { w.DrawRectangle(10, 20, 15, 9, 1, kInk); },
+       [] { al_draw_rectangle(10.5f, 20.5f, 24.0f, 28.0f, Ink(), 1.0f); }},
+      {"int rectangle outline, thick", [](Allegro5GraphicsContext& w) { w.DrawRectangle(8, 36, 21, 13, 3, kInk); },
+       [] { al_draw_rectangle(8.5f, 36.5f, 28.0f, 48.0f, Ink(), 3.0f); }},
+      {"int rectangle outline, hairline", [](Allegro5GraphicsContext& w) { w.DrawRectangle(33, 5, 17, 11, 0, kInk); },
+       [] { al_draw_rectangle(33.5f, 5.5f, 49.0f, 15.0f, Ink(), 0.0f); }},
+      {"int filled rectangle", [](Allegro5GraphicsContext& w) { w.DrawFilledRectangle(10, 20, 15, 9, kInk); },
+       [] { al_draw_filled_rectangle(10.0f, 20.0f, 25.0f, 29.0f, Ink()); }},
+      {"int rounded rectangle outline",
+       [](Allegro5GraphicsContext& w) { w.DrawRoundedRectangle(7, 9, 31, 21, 6, 4, kInk); },
+       [] { al_draw_rounded_rectangle(7.0f, 9.0f, 38.0f, 30.0f, 6.0f, 4.0f, Ink(), 1.0f); }},
+      {"int filled rounded rectangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledRoundedRectangle(7, 9, 31, 21, 6, 4, kInk); },
+       [] { al_draw_filled_rounded_rectangle(7.0f, 9.0f, 38.0f, 30.0f, 6.0f, 4.0f, Ink()); }},
+      {"int circle outline", [](Allegro5GraphicsContext& w) { w.DrawCircle(30, 27, 9, 1, kInk); },
+       [] { al_draw_circle(30.5f, 27.5f, 9.0f, Ink(), 1.0f); }},
+      {"int circle outline, thick", [](Allegro5GraphicsContext& w) { w.DrawCircle(31, 30, 13, 3, kInk); },
+       [] { al_draw_circle(31.5f, 30.5f, 13.0f, Ink(), 3.0f); }},
+      {"int circle outline, hairline", [](Allegro5GraphicsContext& w) { w.DrawCircle(20, 41, 7, 0, kInk); },
+       [] { al_draw_circle(20.5f, 41.5f, 7.0f, Ink(), 0.0f); }},
+      {"int filled circle", [](Allegro5GraphicsContext& w) { w.DrawFilledCircle(30, 27, 9, kInk); },
+       [] { al_draw_filled_circle(30.5f, 27.5f, 9.0f, Ink()); }},
+      {"int ellipse outline", [](Allegro5GraphicsContext& w) { w.DrawEllipse(30, 27, 17, 7, 1, kInk); },
+       [] { al_draw_ellipse(30.5f, 27.5f, 17.0f, 7.0f, Ink(), 1.0f); }},
+      {"int ellipse outline, thick", [](Allegro5GraphicsContext& w) { w.DrawEllipse(33, 30, 9, 19, 2, kInk); },
+       [] { al_draw_ellipse(33.5f, 30.5f, 9.0f, 19.0f, Ink(), 2.0f); }},
+      {"int filled ellipse", [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30, 27, 17, 7, kInk); },
+       [] { al_draw_filled_ellipse(30.5f, 27.5f, 17.0f, 7.0f, Ink()); }},
+      {"int triangle outline", [](Allegro5GraphicsContext& w) { w.DrawTriangle(5, 3, 40, 11, 17, 50, 1, kInk); },
+       [] { al_draw_triangle(5.5f, 3.5f, 40.5f, 11.5f, 17.5f, 50.5f, Ink(), 1.0f); }},
+      {"int triangle outline, thick",
+       [](Allegro5GraphicsContext& w) { w.DrawTriangle(50, 4, 60, 40, 29, 57, 3, kInk); },
+       [] { al_draw_triangle(50.5f, 4.5f, 60.5f, 40.5f, 29.5f, 57.5f, Ink(), 3.0f); }},
+      {"int filled triangle", [](Allegro5GraphicsContext& w) { w.DrawFilledTriangle(5, 3, 40, 11, 17, 50, kInk); },
+       [] { al_draw_filled_triangle(5.5f, 3.5f, 40.5f, 11.5f, 17.5f, 50.5f, Ink()); }},
+      // A negative radius draws nothing in the int forms, whatever the thickness.
+      {"int round shapes with a negative radius",
+       [](Allegro5GraphicsContext& w) {
+         w.DrawCircle(30, 30, -1, 3, kInk);
+         w.DrawFilledCircle(30, 30, -3, kInk);
+         w.DrawEllipse(30, 30, 5, -1, 1, kInk);
+         w.DrawEllipse(30, 30, -1, 5, 2, kInk);
+         w.DrawFilledEllipse(30, 30, -2, 4, kInk);
+         w.DrawFilledEllipse(30, 30, 4, -2, kInk);
+       },
+       nullptr},
+
+      // The pixels: one replaced at its integer position, one drawn where its
+      // float position falls.
+      {"pixels",
+       [](Allegro5GraphicsContext& w) {
+         w.PutPixel(3, 4, kInk);
+         w.DrawPixel(10.6f, 7.7f, kInk);
+       },
+       [] {
+         al_put_pixel(3, 4, Ink());
+         al_draw_pixel(10.6f, 7.7f, Ink());
+       }},
+
+      // The float forms: every coordinate passed on as it is.
+      {"float line", [](Allegro5GraphicsContext& w) { w.DrawLine(3.25f, 5.75f, 40.6f, 17.1f, 2.5f, kInk); },
+       [] { al_draw_line(3.25f, 5.75f, 40.6f, 17.1f, Ink(), 2.5f); }},
+      {"float line, hairline", [](Allegro5GraphicsContext& w) { w.DrawLine(2.2f, 44.7f, 61.3f, 52.1f, 0.0f, kInk); },
+       [] { al_draw_line(2.2f, 44.7f, 61.3f, 52.1f, Ink(), 0.0f); }},
+      {"float rectangle outline",
+       [](Allegro5GraphicsContext& w) { w.DrawRectangle(10.3f, 20.2f, 15.1f, 9.0f, 1.5f, kInk); },
+       [] { al_draw_rectangle(10.3f, 20.2f, 25.4f, 29.2f, Ink(), 1.5f); }},
+      {"float filled rectangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledRectangle(10.3f, 20.2f, 15.1f, 9.0f, kInk); },
+       [] { al_draw_filled_rectangle(10.3f, 20.2f, 25.4f, 29.2f, Ink()); }},
+      {"float rounded rectangle outline",
+       [](Allegro5GraphicsContext& w) { w.DrawRoundedRectangle(7.25f, 9.3f, 31.0f, 21.1f, 6.0f, 4.0f, 1.0f, kInk); },
+       [] { al_draw_rounded_rectangle(7.25f, 9.3f, 38.25f, 30.4f, 6.0f, 4.0f, Ink(), 1.0f); }},
+      {"float rounded rectangle outline, thick",
+       [](Allegro5GraphicsContext& w) { w.DrawRoundedRectangle(6.2f, 8.25f, 45.0f, 33.0f, 9.0f, 5.0f, 3.5f, kInk); },
+       [] { al_draw_rounded_rectangle(6.2f, 8.25f, 51.2f, 41.25f, 9.0f, 5.0f, Ink(), 3.5f); }},
+      {"float filled rounded rectangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledRoundedRectangle(7.25f, 9.3f, 31.0f, 21.1f, 6.0f, 4.0f, kInk); },
+       [] { al_draw_filled_rounded_rectangle(7.25f, 9.3f, 38.25f, 30.4f, 6.0f, 4.0f, Ink()); }},
+      {"float circle outline", [](Allegro5GraphicsContext& w) { w.DrawCircle(30.25f, 27.2f, 9.5f, 1.25f, kInk); },
+       [] { al_draw_circle(30.25f, 27.2f, 9.5f, Ink(), 1.25f); }},
+      {"float circle outline, hairline",
+       [](Allegro5GraphicsContext& w) { w.DrawCircle(20.6f, 41.2f, 7.3f, 0.0f, kInk); },
+       [] { al_draw_circle(20.6f, 41.2f, 7.3f, Ink(), 0.0f); }},
+      {"float filled circle", [](Allegro5GraphicsContext& w) { w.DrawFilledCircle(30.25f, 27.2f, 9.5f, kInk); },
+       [] { al_draw_filled_circle(30.25f, 27.2f, 9.5f, Ink()); }},
+      {"float ellipse outline",
+       [](Allegro5GraphicsContext& w) { w.DrawEllipse(30.2f, 27.3f, 17.5f, 7.25f, 2.0f, kInk); },
+       [] { al_draw_ellipse(30.2f, 27.3f, 17.5f, 7.25f, Ink(), 2.0f); }},
+      {"float filled ellipse",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledEllipse(30.2f, 27.3f, 17.5f, 7.25f, kInk); },
+       [] { al_draw_filled_ellipse(30.2f, 27.3f, 17.5f, 7.25f, Ink()); }},
+      {"float triangle outline",
+       [](Allegro5GraphicsContext& w) { w.DrawTriangle(5.2f, 3.7f, 40.9f, 11.1f, 17.4f, 50.6f, 1.75f, kInk); },
+       [] { al_draw_triangle(5.2f, 3.7f, 40.9f, 11.1f, 17.4f, 50.6f, Ink(), 1.75f); }},
+      {"float filled triangle",
+       [](Allegro5GraphicsContext& w) { w.DrawFilledTriangle(5.2f, 3.7f, 40.9f, 11.1f, 17.4f, 50.6f, kInk); },
+       [] { al_draw_filled_triangle(5.2f, 3.7f, 40.9f, 11.1f, 17.4f, 50.6f, Ink()); }},
+
+      // Shaded: the corners in drawing order, each with its colour.
+      {"shaded rectangle",
+       [](Allegro5GraphicsContext& w) { w.DrawShadedRectangle(Rectangle(5, 6, 21, 13), kRed, kGreen, kBlue, kWhite); },
+       [] {
+         ALLEGRO_VERTEX v[4] = {{5.0f, 6.0f, 0.0f, 0.0f, 0.0f, A5(1, 0, 0)},
+                                {26.0f, 6.0f, 0.0f, 0.0f, 0.0f, A5(0, 1, 0)},
+                                {26.0f, 19.0f, 0.0f, 0.0f, 0.0f, A5(0, 0, 1)},
+                                {5.0f, 19.0f, 0.0f, 0.0f, 0.0f, A5(1, 1, 1)}};
+         al_draw_prim(v, nullptr, nullptr, 0, 4, ALLEGRO_PRIM_TRIANGLE_FAN);
+       }},
+      {"shaded quad",
+       [](Allegro5GraphicsContext& w) {
+         w.DrawShadedQuad(3.5f, 4.0f, kRed, 50.2f, 8.7f, kGreen, 44.0f, 55.5f, kBlue, 6.1f, 40.3f, kWhite);
+       },
+       [] {
+         ALLEGRO_VERTEX v[4] = {{3.5f, 4.0f, 0.0f, 0.0f, 0.0f, A5(1, 0, 0)},
+                                {50.2f, 8.7f, 0.0f, 0.0f, 0.0f, A5(0, 1, 0)},
+                                {44.0f, 55.5f, 0.0f, 0.0f, 0.0f, A5(0, 0, 1)},
+                                {6.1f, 40.3f, 0.0f, 0.0f, 0.0f, A5(1, 1, 1)}};
+         al_draw_prim(v, nullptr, nullptr, 0, 4, ALLEGRO_PRIM_TRIANGLE_FAN);
+       }},
+  };
+}
+
+// Every pixel of a bitmap, as 32-bit RGBA.
+std::vector<uint32_t> Snapshot(ALLEGRO_BITMAP* bitmap) {
+  const int w = al_get_bitmap_width(bitmap);
+  const int h = al_get_bitmap_height(bitmap);
+  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  ALLEGRO_LOCKED_REGION* region = al_lock_bitmap(bitmap, ALLEGRO_PIXEL_FORMAT_ABGR_8888, ALLEGRO_LOCK_READONLY);
+  if (!region) {
+    ADD_FAILURE() << "the bitmap could not be locked for reading";
+    return pixels;
+  }
+  for (int y = 0; y < h; ++y) {
+    const char* row = static_cast<const char*>(region->data) + static_cast<std::ptrdiff_t>(y) * region->pitch;
+    std::memcpy(&pixels[static_cast<size_t>(y) * static_cast<size_t>(w)], row, static_cast<size_t>(w) * 4);
+  }
+  al_unlock_bitmap(bitmap);
+  return pixels;
+}
+
+// Where two images differ, over the rows and columns that hold differences:
+// '+' inked only by the window's operation, '-' only by the direct call, '*' inked
+// by both in other colours, '#' the same ink, '.' background in both.
+std::string DiffMap(const std::vector<uint32_t>& actual, const std::vector<uint32_t>& expected,
+                    const std::vector<uint32_t>& blank, int w, int h) {
+  int left = w, right = -1, top = h, bottom = -1;
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      const size_t i = static_cast<size_t>(y * w + x);
+      if (actual[i] == expected[i]) continue;
+      left = std::min(left, x);
+      right = std::max(right, x);
+      top = std::min(top, y);
+      bottom = std::max(bottom, y);
+    }
+  }
+  std::ostringstream out;
+  out << "columns " << left << " to " << right << ":\n";
+  for (int y = top; y <= bottom; ++y) {
+    out << (y < 10 ? " " : "") << y << " ";
+    for (int x = left; x <= right; ++x) {
+      const size_t i = static_cast<size_t>(y * w + x);
+      const bool a = actual[i] != blank[i];
+      const bool e = expected[i] != blank[i];
+      out << (actual[i] == expected[i] ? (a ? '#' : '.') : a && e ? '*' : a ? '+' : '-');
+    }
+    out << "\n";
+  }
+  return out.str();
+}
+
+// Draws each case through the window and then with its direct call, both into the
+// same target, and compares the two images pixel by pixel. The same call on the
+// same kind of target rasterises the same way, so any difference is the mapping's.
+void ExpectMappings(Allegro5GraphicsContext& window, ALLEGRO_BITMAP* target) {
+  const int w = al_get_bitmap_width(target);
+  const int h = al_get_bitmap_height(target);
+  const ALLEGRO_COLOR background = al_map_rgba_f(0.0f, 0.0f, 0.0f, 0.0f);
+  al_clear_to_color(background);
+  const std::vector<uint32_t> blank = Snapshot(target);
+  for (const MappingCase& c : MappingCases()) {
+    SCOPED_TRACE(c.name);
+    al_clear_to_color(background);
+    c.through_window(window);
+    const std::vector<uint32_t> actual = Snapshot(target);
+    al_clear_to_color(background);
+    if (c.direct) c.direct();
+    const std::vector<uint32_t> expected = Snapshot(target);
+    // A case whose shape fell outside the target would compare nothing.
+    if (c.direct && expected == blank) {
+      ADD_FAILURE() << "the direct call drew nothing";
+      continue;
+    }
+    if (actual == expected) continue;
+    int differing = 0;
+    for (size_t i = 0; i < actual.size(); ++i) differing += actual[i] != expected[i] ? 1 : 0;
+    ADD_FAILURE() << differing << " pixels differ from the direct call's, " << DiffMap(actual, expected, blank, w, h);
+  }
+}
+
+}  // namespace
+
+TEST_F(Allegro5DrawingTest, EachShapeDrawsTheImageOfTheAllegroCallItMapsTo) { ExpectMappings(window, bitmap); }
+
+TEST(Allegro5BackBufferDrawingTest, EachShapeDrawsTheImageOfTheAllegroCallItMapsToInAWindow) {
+  StartAllegroWindows();
+  Watchdog watchdog(60, "comparing shapes in a window's back buffer");
+  Allegro5GraphicsContext window("mappings", 64, 64, kWindowFlags);
+  ASSERT_TRUE(window.Valid());
+  ASSERT_EQ(window.GetDrawingTarget(), window.GetBackBuffer());
+  ExpectMappings(window, al_get_backbuffer(window.display));
 }
 
 TEST_F(Allegro5DrawingTest, PutPixelReplacesWhileDrawPixelBlends) {
