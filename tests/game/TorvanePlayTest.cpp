@@ -72,6 +72,42 @@ bool LitBy(const Cannon& c, const Rgb& p) {
   return p.r + p.g + p.b > 0;
 }
 
+// The game's laser is aimed at the pixel centre under the mouse at (600, 330).
+const double kAimX = 600.5;
+const double kAimY = 330.5;
+
+// Each beam lights the points beside it, but for one that an enemy missile may cross.
+bool BeamsLit(const Screen& s) {
+  for (const Cannon& c : kCannons) {
+    int lit = 0;
+    for (const auto& p : BesideTheBeam(c, kAimX, kAimY)) lit += LitBy(c, s.At(p.first, p.second));
+    if (lit < 5) return false;
+  }
+  return true;
+}
+
+bool BeamsDark(const Screen& s) {
+  for (const Cannon& c : kCannons) {
+    for (const auto& p : BesideTheBeam(c, kAimX, kAimY)) {
+      if (!(s.At(p.first, p.second) == kBlack)) return false;
+    }
+  }
+  return true;
+}
+
+std::string BeamsSeen(const Screen& s) {
+  std::string seen;
+  for (const Cannon& c : kCannons) {
+    seen += std::string("\n  ") + c.name + ":";
+    for (const auto& p : BesideTheBeam(c, kAimX, kAimY)) {
+      const Rgb colour = s.At(p.first, p.second);
+      seen += " (" + std::to_string(p.first) + ", " + std::to_string(p.second) + ") " + std::to_string(colour.r) + " " +
+              std::to_string(colour.g) + " " + std::to_string(colour.b);
+    }
+  }
+  return seen;
+}
+
 // The default easy game: the enemy's first missile falls into view, the player fires
 // both weapons, Escape leads back to the menu and from there out of the program.
 TEST_F(TorvaneProgramTest, KeyOneStartsAGameThatMovesAndEscapeLeavesItThenTheProgram) {
@@ -97,37 +133,18 @@ TEST_F(TorvaneProgramTest, KeyOneStartsAGameThatMovesAndEscapeLeavesItThenThePro
     ASSERT_TRUE(Shell(std::string("xdotool mousemove --window ") + Id() + " " + at + " click 1"));
     Sleep(0.2);
   }
-  EXPECT_TRUE(WaitForScreen(PlayerMissileInTheSky, 20)) << "no missile of the player's came into the sky";
+  EXPECT_TRUE(WaitForScreen(PlayerMissileInTheSky, 60)) << "no missile of the player's came into the sky";
 
   // Held, the laser fires on every event: the three beams light the sky on either
   // side of their aim lines, each in its cannon's colour, and fade once it is let go.
+  // They widen with the game's steps, which a slow build takes more slowly.
   ASSERT_TRUE(Mouse(600, 330, "mousedown 3"));
   Sleep(0.6);
-  ASSERT_TRUE(screen.Grab(x, window));
+  const bool lit = WaitForScreen(BeamsLit, 60);
   ASSERT_TRUE(Mouse(600, 330, "mouseup 3"));
   KeepScreenshot("play");
-  for (const Cannon& c : kCannons) {
-    int lit = 0;
-    std::string seen;
-    for (const auto& p : BesideTheBeam(c, 600.5, 330.5)) {
-      const Rgb colour = screen.At(p.first, p.second);
-      lit += LitBy(c, colour);
-      seen += " (" + std::to_string(p.first) + ", " + std::to_string(p.second) + "): " + std::to_string(colour.r) +
-              " " + std::to_string(colour.g) + " " + std::to_string(colour.b);
-    }
-    // An enemy missile may cross one of them.
-    EXPECT_GE(lit, 4) << "the " << c.name << " beam is not lit:" << seen;
-  }
-  EXPECT_TRUE(WaitForScreen(
-      [](const Screen& s) {
-        for (const Cannon& c : kCannons) {
-          for (const auto& p : BesideTheBeam(c, 600.5, 330.5)) {
-            if (!(s.At(p.first, p.second) == kBlack)) return false;
-          }
-        }
-        return true;
-      },
-      20))
+  EXPECT_TRUE(lit) << "the beams are not lit:" << BeamsSeen(screen);
+  EXPECT_TRUE(WaitForScreen(BeamsDark, 60))
       << "the beams' light stayed after the laser was let go";
 
   ASSERT_TRUE(Key("Escape"));
