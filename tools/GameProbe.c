@@ -3,6 +3,8 @@
  *
  *   al_flip_display   one call per pass of the main loop: the pass's frame.
  *   al_wait_for_event on the timer's own thread, every tick of a 60 Hz Allegro timer.
+ *   al_start_timer    the start of the 60 Hz timer: the game is built and its clock
+ *                     runs from then on.
  *
  * The main loop runs one step in each pass that takes at least one timer event and
  * draws one frame per pass, so a frame after which a tick has arrived marks one
@@ -14,6 +16,12 @@
  *   TORVANE_PROBE_DIR=DIR          measure from the first frame after DIR/start
  *                                  appears to the first frame after DIR/stop appears,
  *                                  and write the figures to DIR/report.
+ *   TORVANE_PROBE_FIRST_FRAME=FILE write to FILE, once the first frame is flipped,
+ *                                  what it was: whether the 60 Hz timer had started
+ *                                  by then, and how many of its pixels were not
+ *                                  black (read back before the flip), as the lines
+ *                                  "timer_started 0|1" and "lit_pixels N" (-1 when
+ *                                  the frame could not be read).
  */
 #define _GNU_SOURCE
 #include <allegro5/allegro.h>
@@ -27,12 +35,21 @@
 #include <unistd.h>
 
 static atomic_long ticks;
+static atomic_int timer_started;
 static void (*real_flip)(void);
 static void (*real_wait)(ALLEGRO_EVENT_QUEUE*, ALLEGRO_EVENT*);
+static void (*real_start_timer)(ALLEGRO_TIMER*);
 
 __attribute__((constructor)) static void find_real_calls(void) {
   real_flip = (void (*)(void))dlsym(RTLD_NEXT, "al_flip_display");
   real_wait = (void (*)(ALLEGRO_EVENT_QUEUE*, ALLEGRO_EVENT*))dlsym(RTLD_NEXT, "al_wait_for_event");
+  real_start_timer = (void (*)(ALLEGRO_TIMER*))dlsym(RTLD_NEXT, "al_start_timer");
+}
+
+/* The game's timer, told from any other by its speed of 1/60 s a tick. */
+static int game_timer(ALLEGRO_TIMER* timer) {
+  const double speed = al_get_timer_speed(timer);
+  return speed > 0.0165 && speed < 0.0168;
 }
 
 struct snapshot {
@@ -82,9 +99,40 @@ static void report(const char* dir, struct snapshot end) {
   fclose(out);
 }
 
+/* The pixels of the frame about to be flipped whose colour is not black; alpha
+ * is left out, since the window shows none. */
+static long lit_pixels(void) {
+  ALLEGRO_DISPLAY* display = al_get_current_display();
+  ALLEGRO_BITMAP* frame = display ? al_get_backbuffer(display) : NULL;
+  if (!frame || !al_lock_bitmap(frame, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY)) return -1;
+  long lit = 0;
+  const int w = al_get_bitmap_width(frame);
+  const int h = al_get_bitmap_height(frame);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      unsigned char r, g, b;
+      al_unmap_rgb(al_get_pixel(frame, x, y), &r, &g, &b);
+      if (r || g || b) ++lit;
+    }
+  }
+  al_unlock_bitmap(frame);
+  return lit;
+}
+
+static void report_first_frame(const char* path, int timer_running, long lit) {
+  FILE* out = fopen(path, "w");
+  if (!out) return;
+  fprintf(out, "timer_started %d\nlit_pixels %ld\n", timer_running, lit);
+  fclose(out);
+}
+
 void al_flip_display(void) {
+  const char* first_frame = frames == 0 ? getenv("TORVANE_PROBE_FIRST_FRAME") : NULL;
+  const int timer_running = atomic_load(&timer_started);
+  const long lit = first_frame ? lit_pixels() : 0;
   real_flip();
   ++frames;
+  if (first_frame) report_first_frame(first_frame, timer_running, lit);
   const long now = atomic_load(&ticks);
   if (now != ticks_at_last_frame) ++steps;
   ticks_at_last_frame = now;
@@ -110,8 +158,10 @@ void al_flip_display(void) {
 void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* event) {
   real_wait(queue, event);
   /* Without an event to fill, the event stays in the queue and is not looked at. */
-  if (event && event->type == ALLEGRO_EVENT_TIMER) {
-    const double speed = al_get_timer_speed(event->timer.source);
-    if (speed > 0.0165 && speed < 0.0168) atomic_fetch_add(&ticks, 1);
-  }
+  if (event && event->type == ALLEGRO_EVENT_TIMER && game_timer(event->timer.source)) atomic_fetch_add(&ticks, 1);
+}
+
+void al_start_timer(ALLEGRO_TIMER* timer) {
+  if (timer && game_timer(timer)) atomic_store(&timer_started, 1);
+  real_start_timer(timer);
 }

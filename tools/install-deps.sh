@@ -9,7 +9,7 @@ packages=(
   clang libclang-rt-14-dev
   liballegro5-dev liballegro-image5-dev liballegro-ttf5-dev
   liballegro-audio5-dev liballegro-acodec5-dev
-  libx11-dev libgl-dev
+  libx11-dev libxfixes-dev libgl-dev
   xvfb xauth libgl1-mesa-dri xdotool
   fonts-dejavu-core
 )

@@ -289,8 +289,12 @@ TEST_F(GameCollisionsTest, TheEndOfAGameIsDecidedLossFirst) {
       {"whole city with stock", 0.1f, -1, true, false, GAME_PLAYING},
       {"no stock, none in play", 0.1f, -1, false, false, GAME_WON},
       {"no stock, the last one still exploding", 0.1f, -1, false, true, GAME_PLAYING},
+      // 0.1f lies a little above a tenth, so a tenth standing is below it.
       {"a tenth standing", 0.1f, kCityPixels / 10, true, false, GAME_LOST},
       {"one pixel more than a tenth", 0.1f, kCityPixels / 10 + 1, true, false, GAME_PLAYING},
+      // A half is exact in both: the city standing at the threshold itself is lost.
+      {"exactly half standing, half must stand", 0.5f, kCityPixels / 2, true, false, GAME_LOST},
+      {"one pixel more than half", 0.5f, kCityPixels / 2 + 1, true, false, GAME_PLAYING},
       {"nothing standing and no stock", 0.1f, 0, false, false, GAME_LOST},
       // All of it must stand: the whole city goes on (its quotient is not a number),
       // a single lost pixel loses.

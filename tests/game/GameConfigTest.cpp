@@ -574,16 +574,17 @@ TEST_F(GameConfigTest, SettingsTakeEachFieldFromTheDifficultyChosenForItsKey) {
   const GameSettings custom(config);
   EXPECT_EQ(custom.player_laser_blend_mode_string, "SOLID");
 
-  // Custom equals medium in every other key.
+  // Medium but for the blend mode, which comes from custom.
   config.SetDifficulty(1);
   config.SetKeyDifficulty(13, 4);
   const GameSettings medium_but_blend(config);
-  EXPECT_EQ(medium_but_blend.enemy_num_missiles, custom.enemy_num_missiles);
-  EXPECT_EQ(medium_but_blend.enemy_time_between_launch, custom.enemy_time_between_launch);
-  EXPECT_EQ(medium_but_blend.enemy_launcher_string, custom.enemy_launcher_string);
-  EXPECT_EQ(medium_but_blend.player_laser_color_string, custom.player_laser_color_string);
-  EXPECT_EQ(medium_but_blend.player_percent_city_left, custom.player_percent_city_left);
-  EXPECT_EQ(medium_but_blend.player_shield_depth, custom.player_shield_depth);
+  EXPECT_EQ(medium_but_blend.enemy_num_missiles, 90);
+  EXPECT_EQ(medium_but_blend.enemy_time_between_launch, 2.5f);
+  EXPECT_EQ(medium_but_blend.enemy_launcher_string, "2 0.25 0.75");
+  EXPECT_EQ(medium_but_blend.player_laser_color_string, "RGB");
+  EXPECT_EQ(medium_but_blend.player_laser_width, 30.0f);
+  EXPECT_EQ(medium_but_blend.player_percent_city_left, 0.3f);
+  EXPECT_EQ(medium_but_blend.player_shield_depth, 80);
   EXPECT_EQ(medium_but_blend.player_laser_blend_mode_string, "SOLID");
 
   config.SetDifficulty(0);
@@ -593,6 +594,70 @@ TEST_F(GameConfigTest, SettingsTakeEachFieldFromTheDifficultyChosenForItsKey) {
   EXPECT_EQ(mixed.enemy_num_missiles, 180);
   EXPECT_EQ(mixed.enemy_time_between_launch, 3.0f);
   EXPECT_EQ(mixed.player_shield_depth, 150);
+}
+
+// The settings of a game, field by field, as the defaults give them.
+struct ExpectedSettings {
+  int difficulty;
+  int enemy_num_missiles;
+  float enemy_time_between_launch;
+  float enemy_missile_speed;
+  int enemy_missile_exp_radius;
+  float enemy_missile_exp_duration;
+  const char* enemy_launcher_string;
+  int player_num_missiles;
+  float player_time_between_launch;
+  float player_missile_speed;
+  int player_missile_exp_radius;
+  float player_missile_exp_duration;
+  const char* player_launcher_string;
+  const char* player_laser_color_string;
+  const char* player_laser_blend_mode_string;
+  float player_laser_width;
+  float player_laser_duration;
+  float player_percent_city_left;
+  int player_shield_depth;
+};
+
+// Every field of every difficulty reaches the game with its own value, none with a
+// neighbour's.
+TEST_F(GameConfigTest, EveryDifficultyReachesTheGameWithEachOfItsOwnValues) {
+  const ExpectedSettings cases[] = {
+      {0, 45, 3.0f, 50.0f, 20, 4.0f, "1 0.5", 80, 0.25f, 250.0f, 100, 5.0f, "1", "RGB", "SOLID", 40.0f, 1.5f, 0.1f,
+       50},
+      {1, 90, 2.5f, 70.0f, 40, 2.0f, "2 0.25 0.75", 180, 0.5f, 200.0f, 80, 3.5f, "3", "RGB", "BLEND", 30.0f, 1.0f, 0.3f,
+       80},
+      {2, 180, 1.75f, 90.0f, 60, 0.5f, "3 0.25 0.5 0.75", 360, 0.5f, 150.0f, 60, 2.0f, "5", "CMY", "SOLID", 20.0f, 0.5f,
+       0.5f, 110},
+      {3, 250, 1.5f, 110.0f, 80, 0.25f, "4 0.15 0.35 0.65 0.85", 1000, 0.75f, 100.0f, 40, 1.0f, "7", "CMY", "BLEND",
+       10.0f, 0.25f, 0.6f, 150},
+      {4, 90, 2.5f, 70.0f, 40, 2.0f, "2 0.25 0.75", 180, 0.5f, 200.0f, 80, 3.5f, "3", "RGB", "SOLID", 30.0f, 1.0f, 0.3f,
+       80},
+  };
+  ASSERT_TRUE(config.LoadConfig());
+  for (const ExpectedSettings& e : cases) {
+    SCOPED_TRACE(DifficultyName(e.difficulty));
+    config.SetDifficulty(e.difficulty);
+    const GameSettings s(config);
+    EXPECT_EQ(s.enemy_num_missiles, e.enemy_num_missiles);
+    EXPECT_EQ(s.enemy_time_between_launch, e.enemy_time_between_launch);
+    EXPECT_EQ(s.enemy_missile_speed, e.enemy_missile_speed);
+    EXPECT_EQ(s.enemy_missile_exp_radius, e.enemy_missile_exp_radius);
+    EXPECT_EQ(s.enemy_missile_exp_duration, e.enemy_missile_exp_duration);
+    EXPECT_EQ(s.enemy_launcher_string, e.enemy_launcher_string);
+    EXPECT_EQ(s.player_num_missiles, e.player_num_missiles);
+    EXPECT_EQ(s.player_time_between_launch, e.player_time_between_launch);
+    EXPECT_EQ(s.player_missile_speed, e.player_missile_speed);
+    EXPECT_EQ(s.player_missile_exp_radius, e.player_missile_exp_radius);
+    EXPECT_EQ(s.player_missile_exp_duration, e.player_missile_exp_duration);
+    EXPECT_EQ(s.player_launcher_string, e.player_launcher_string);
+    EXPECT_EQ(s.player_laser_color_string, e.player_laser_color_string);
+    EXPECT_EQ(s.player_laser_blend_mode_string, e.player_laser_blend_mode_string);
+    EXPECT_EQ(s.player_laser_width, e.player_laser_width);
+    EXPECT_EQ(s.player_laser_duration, e.player_laser_duration);
+    EXPECT_EQ(s.player_percent_city_left, e.player_percent_city_left);
+    EXPECT_EQ(s.player_shield_depth, e.player_shield_depth);
+  }
 }
 
 TEST_F(GameConfigTest, OutOfRangeDifficultiesAndKeysAreRefused) {

@@ -183,6 +183,19 @@ TEST_F(GameDrawingTest, TheBeamsAddUpToLightThatSetsOffAMissile) {
   EXPECT_TRUE(LightAt(x, y).White()) << LightAt(x, y);
   game->CheckCollisions();
   EXPECT_EQ(target->state, MISSILE_GROWING);
+
+  // Once the beams are gone, so is their light: the next frame neither shows the sky
+  // there nor sets off the next missile to pass.
+  laser->ClearShots();
+  ClearMissiles();
+  game->DrawGame();
+  const Rgb light = LightAt(x, y);
+  EXPECT_EQ(light.r + light.g + light.b, 0) << light;
+  const Rgb sky = At(x, y);
+  EXPECT_EQ(sky.r + sky.g + sky.b, 0) << sky;
+  Missile* next = PlaceMissile(*game, game->enemy, x + 0.5, y + 0.5);
+  game->CheckCollisions();
+  EXPECT_EQ(next->state, MISSILE_FLYING);
 }
 
 // Over the black sky: a flying missile is a disc of its head colour, an explosion a
@@ -209,6 +222,35 @@ TEST_F(GameDrawingTest, FlyingAndExplodingMissilesLeaveTheirPixels) {
   }
   const Rgb rim = At(618, 150);
   EXPECT_GT(rim.r, 150) << "the player's rim is white " << rim;
+}
+
+// The city and its shield are drawn before the missiles: a missile over a building or
+// in the band shows in its own colours, an explosion over the city is blended over it.
+TEST_F(GameDrawingTest, MissilesShowOverTheCityAndItsShield) {
+  ASSERT_GE(700, kCityStandingTop);
+  PlaceMissile(*game, game->enemy, 300.5, 700.5);
+  PlaceMissile(*game, game->player, 450.5, 690.5);
+  PlaceMissile(*game, game->enemy, 512.5, 410.5);
+  PlaceMissile(*game, game->player, 600, 720, MISSILE_FULL, 20);
+  game->DrawGame();
+  const struct {
+    const char* what;
+    int x, y;
+    Rgb expected;
+  } probes[] = {
+      {"enemy head over a building", 300, 700, {255, 0, 0}},
+      {"player's head over a building", 450, 690, {255, 255, 255}},
+      {"enemy head in the shield band", 512, 410, {255, 0, 0}},
+      // Half of the brick (150, 60, 30) under the premultiplied (0, 32, 128, 128).
+      {"player's explosion centre over a building", 600, 720, {75, 62, 143}},
+      {"the building beside them", 330, 700, {150, 60, 30}},
+  };
+  for (const auto& p : probes) {
+    const Rgb seen = At(p.x, p.y);
+    EXPECT_NEAR(seen.r, p.expected.r, 3) << p.what << " " << seen;
+    EXPECT_NEAR(seen.g, p.expected.g, 3) << p.what << " " << seen;
+    EXPECT_NEAR(seen.b, p.expected.b, 3) << p.what << " " << seen;
+  }
 }
 
 // Missiles are drawn from the top of the window down, whichever side they belong to:

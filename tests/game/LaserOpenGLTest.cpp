@@ -4,6 +4,7 @@
 #include <allegro5/allegro.h>
 
 #include <ostream>
+#include <string>
 
 #include "AllegroDisplayFixture.hpp"
 #include "GameGlobals.hpp"
@@ -142,4 +143,49 @@ TEST_F(LaserOpenGLTest, RGBBeamsAddUpToWhiteWhereTheyCross) {
   EXPECT_EQ(red_only.r, 255) << "the left beam near its cannon: " << red_only;
   EXPECT_EQ(red_only.g, 0);
   EXPECT_EQ(red_only.b, 0);
+}
+
+// What the setup's blend mode makes of the beams the cannons draw: solid beams carry
+// the cannon's colour out to their sides, blended ones fade to nothing there. Probed
+// beside the middle cannon's beam, straight up at x = 32 and 20 pixels wide, 8.5 pixels
+// from its centre line, where no other beam or aim line falls.
+TEST_F(LaserOpenGLTest, ABlendedBeamFadesToItsSidesWhereASolidOneKeepsItsColour) {
+  screen_width = kSize;
+  screen_height = kSize;
+  const struct {
+    const char* colors;
+    Pixel middle;  // the middle cannon's colour
+  } sets[] = {{"RGB", {0, 255, 0}}, {"CMY", {255, 0, 255}}, {"WWW", {255, 255, 255}}};
+  for (const auto& set : sets) {
+    for (const char* mode : {"SOLID", "BLEND"}) {
+      SCOPED_TRACE(testing::Message() << set.colors << " " << mode);
+      const bool solid = std::string(mode) == "SOLID";
+      GameSettings s;
+      s.player_laser_color_string = set.colors;
+      s.player_laser_blend_mode_string = mode;
+      s.player_laser_width = 20.0f;
+      s.player_laser_duration = 1.0f;
+      Laser laser;
+      laser.Setup(s);
+      laser.Aim(32, 0);
+      laser.Fire();
+      laser.Update(0.5);  // at full width
+      al_clear_to_color(al_map_rgb(0, 0, 0));
+      SetAdditiveBlending();
+      laser.Draw();
+      for (int x : {23, 40}) {
+        const Pixel p = At(x, 50);
+        SCOPED_TRACE(testing::Message() << "at (" << x << ", 50): " << p);
+        const int seen[] = {p.r, p.g, p.b};
+        const int colour[] = {set.middle.r, set.middle.g, set.middle.b};
+        for (int c = 0; c < 3; ++c) {
+          if (solid && colour[c] == 255) {
+            EXPECT_GT(seen[c], 180) << "a solid beam is bright at its side";
+          } else {
+            EXPECT_LE(seen[c], 8);
+          }
+        }
+      }
+    }
+  }
 }

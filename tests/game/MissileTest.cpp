@@ -50,16 +50,29 @@ TEST(MissileTest, StartsFlyingFromItsStartTowardItsTarget) {
   EXPECT_FALSE(m.Exploding());
 }
 
+// One pixel a step: the distance left must fall below 0 for the missile to land. At
+// a whole number of pixels it runs out to exactly 0 a step before, and flies on.
 TEST(MissileTest, LandsExactlyOnItsTargetWithRadiusZeroAndGrowsFromTheNextStep) {
-  Missile m(0.0, 0.0, 10.3, 0.0, 60.0, 1.0, 30.0);  // one pixel a step
-  int steps = StepsWhile(m, MISSILE_FLYING);
-  EXPECT_EQ(steps, 11) << "the distance left must fall below 0, not to it";
-  EXPECT_EQ(m.state, MISSILE_GROWING);
-  EXPECT_EQ(m.x, 10.3);
-  EXPECT_EQ(m.y, 0.0);
-  EXPECT_EQ(m.radius, 0.0);
-  m.Update(kStep);
-  EXPECT_DOUBLE_EQ(m.radius, 0.5);
+  const struct {
+    double target_x;
+    double speed, dt;
+  } cases[] = {{10.3, 60.0, kStep}, {10.0, 4.0, 0.25}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.target_x);
+    Missile m(0.0, 0.0, c.target_x, 0.0, c.speed, 1.0, 30.0);
+    for (int i = 0; i < 10; ++i) m.Update(c.dt);
+    EXPECT_EQ(m.state, MISSILE_FLYING);
+    if (c.target_x == 10.0) {
+      EXPECT_EQ(m.distance_left, 0.0) << "run out to exactly 0";
+    }
+    m.Update(c.dt);
+    EXPECT_EQ(m.state, MISSILE_GROWING) << "landed in the 11th step";
+    EXPECT_EQ(m.x, c.target_x);
+    EXPECT_EQ(m.y, 0.0);
+    EXPECT_EQ(m.radius, 0.0);
+    m.Update(c.dt);
+    EXPECT_DOUBLE_EQ(m.radius, 30.0 * c.dt);
+  }
 }
 
 TEST(MissileTest, ExplosionGrowsStaysFullOneStepShrinksAndDies) {

@@ -1,7 +1,9 @@
 // The real program played through its window: keys and mouse by xdotool, what the
 // game does seen on the screen and in its log.
 #include <algorithm>
+#include <cmath>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "TorvaneProgram.hpp"
@@ -12,6 +14,98 @@ namespace {
 int LowestMissileHead(const Screen& s) {
   const std::vector<int> rows = s.MissileHeadRows(s.Height() / 3);
   return rows.empty() ? -1 : *std::max_element(rows.begin(), rows.end());
+}
+
+const Rgb kBlack{0, 0, 0};
+
+// A player's missile in flight over the unlit sky: a 3 by 3 square of pure white with
+// black 5 pixels out on all four sides. The shield's white band and the white rims of
+// explosions never have black all round.
+bool PlayerMissileInTheSky(const Screen& s) {
+  const Rgb white{255, 255, 255};
+  for (int py = 6; py < s.Height() - 6; ++py) {
+    for (int px = 6; px < s.Width() - 6; ++px) {
+      bool head = true;
+      for (int dy = -1; dy <= 1 && head; ++dy) {
+        for (int dx = -1; dx <= 1 && head; ++dx) head = s.At(px + dx, py + dy) == white;
+      }
+      if (head && s.At(px - 5, py) == kBlack && s.At(px + 5, py) == kBlack && s.At(px, py - 5) == kBlack &&
+          s.At(px, py + 5) == kBlack) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// One cannon of the easy game's "RGB" laser: where it stands and the channels of its
+// colour.
+struct Cannon {
+  const char* name;
+  double x, y;
+  bool r, g, b;
+};
+const Cannon kCannons[] = {{"left, red", 0, 768, true, false, false},
+                           {"middle, green", 512, 768, false, true, false},
+                           {"right, blue", 1024, 768, false, false, true}};
+
+// Points beside a cannon's beam aimed at (ax, ay): 8 pixels to either side of its
+// centre line, beyond the aim point up in the sky, where its aim line alone lights
+// nothing and the player's explosions around the aim point do not reach.
+std::vector<std::pair<int, int>> BesideTheBeam(const Cannon& c, double ax, double ay) {
+  const double length = std::hypot(ax - c.x, ay - c.y);
+  const double ux = (ax - c.x) / length;
+  const double uy = (ay - c.y) / length;
+  std::vector<std::pair<int, int>> points;
+  for (double row : {150.0, 100.0, 50.0}) {
+    const double t = (row - c.y) / uy;
+    for (int side : {-8, 8}) {
+      points.emplace_back(static_cast<int>(c.x + t * ux - side * uy), static_cast<int>(c.y + t * uy + side * ux));
+    }
+  }
+  return points;
+}
+
+// The sky lit by that cannon's colour alone: some of its channels, none of the others.
+bool LitBy(const Cannon& c, const Rgb& p) {
+  if ((!c.r && p.r) || (!c.g && p.g) || (!c.b && p.b)) return false;
+  return p.r + p.g + p.b > 0;
+}
+
+// The game's laser is aimed at the pixel centre under the mouse at (600, 330).
+const double kAimX = 600.5;
+const double kAimY = 330.5;
+
+// Each beam lights the points beside it, but for one that an enemy missile may cross.
+bool BeamsLit(const Screen& s) {
+  for (const Cannon& c : kCannons) {
+    int lit = 0;
+    for (const auto& p : BesideTheBeam(c, kAimX, kAimY)) lit += LitBy(c, s.At(p.first, p.second));
+    if (lit < 5) return false;
+  }
+  return true;
+}
+
+bool BeamsDark(const Screen& s) {
+  for (const Cannon& c : kCannons) {
+    for (const auto& p : BesideTheBeam(c, kAimX, kAimY)) {
+      if (!(s.At(p.first, p.second) == kBlack)) return false;
+    }
+  }
+  return true;
+}
+
+std::string BeamsSeen(const Screen& s) {
+  std::string seen;
+  for (const Cannon& c : kCannons) {
+    seen += std::string("\n  ") + c.name + ":";
+    for (const auto& p : BesideTheBeam(c, kAimX, kAimY)) {
+      const Rgb colour = s.At(p.first, p.second);
+      seen += " (" + std::to_string(p.first) + ", " + std::to_string(p.second) + ") " + std::to_string(colour.r) + " " +
+              std::to_string(colour.g) + " " + std::to_string(colour.b);
+    }
+  }
+  return seen;
 }
 
 // The default easy game: the enemy's first missile falls into view, the player fires
@@ -34,15 +128,24 @@ TEST_F(TorvaneProgramTest, KeyOneStartsAGameThatMovesAndEscapeLeavesItThenThePro
   EXPECT_TRUE(WaitForScreen([&](const Screen& s) { return (second = LowestMissileHead(s)) >= first + 5; }, 30))
       << "the missile stayed at row " << first << " (last seen at " << second << ")";
 
+  // Each click fires a missile from the bottom centre; they rise past the city.
   for (const char* at : {"300 300", "520 250", "700 330"}) {
     ASSERT_TRUE(Shell(std::string("xdotool mousemove --window ") + Id() + " " + at + " click 1"));
     Sleep(0.2);
   }
+  EXPECT_TRUE(WaitForScreen(PlayerMissileInTheSky, 60)) << "no missile of the player's came into the sky";
+
+  // Held, the laser fires on every event: the three beams light the sky on either
+  // side of their aim lines, each in its cannon's colour, and fade once it is let go.
+  // They widen with the game's steps, which a slow build takes more slowly.
   ASSERT_TRUE(Mouse(600, 330, "mousedown 3"));
   Sleep(0.6);
-  ASSERT_TRUE(screen.Grab(x, window));
+  const bool lit = WaitForScreen(BeamsLit, 60);
   ASSERT_TRUE(Mouse(600, 330, "mouseup 3"));
   KeepScreenshot("play");
+  EXPECT_TRUE(lit) << "the beams are not lit:" << BeamsSeen(screen);
+  EXPECT_TRUE(WaitForScreen(BeamsDark, 60))
+      << "the beams' light stayed after the laser was let go";
 
   ASSERT_TRUE(Key("Escape"));
   EXPECT_TRUE(WaitForScreen(MenuShown, 30)) << "Escape in play did not return to the menu";

@@ -27,6 +27,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "LogCapture.hpp"
@@ -133,11 +134,15 @@ class TorvaneRun {
 
   std::string Path(const std::string& name) const { return folder + "/" + name; }
 
+  // A variable set in the program's environment when it starts.
+  void SetEnvironment(const std::string& name, const std::string& value) { environment.emplace_back(name, value); }
+
   void Start(bool with_display = true) {
     const std::string program = ProgramPath();
     pid = fork();
     if (pid == 0) {
       if (!with_display) unsetenv("DISPLAY");
+      for (const auto& variable : environment) setenv(variable.first.c_str(), variable.second.c_str(), 1);
       if (chdir(folder.c_str()) != 0) _exit(126);
       const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
       if (out >= 0) {
@@ -179,6 +184,7 @@ class TorvaneRun {
 
  private:
   std::string folder;
+  std::vector<std::pair<std::string, std::string>> environment;
   pid_t pid = -1;
 };
 
