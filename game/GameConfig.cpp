@@ -190,8 +190,12 @@ bool GameConfig::LoadConfig() {
   SetDefaults();
   const FSInfo example = GetFileInfo(example_config_path);
   const FSInfo override_info = GetFileInfo(override_config_path);
-  // A missing folder "Data" makes both saves fail; the game runs on the defaults.
-  if (!example.exists) config_file.SaveToFile(example_config_path);
+  // An empty example is what a failed write of an earlier start leaves (a full
+  // disk, say); one made read-only is left as it is.
+  const bool example_is_empty =
+      example.exists && (example.mode & FS_MODE_FILE) && (example.mode & FS_MODE_WRITE) && example.size == 0;
+  // A failed save says so itself; the game runs on what it has read all the same.
+  if (!example.exists || example_is_empty) config_file.SaveToFile(example_config_path);
   overrides.Clear();
   if (override_info.exists) {
     if (!overrides.LoadFromFile(override_config_path)) {

@@ -38,7 +38,8 @@ class GameConfig {
   // The defaults, the override merged over them, the files written, then every
   // difficulty read. False when a value of any difficulty does not convert to its
   // key's number type or is refused: the game must not start. Throws when an
-  // existing effective file is not writable.
+  // existing effective file is not writable. The example is written when missing
+  // or empty; a failed write is logged and the load goes on.
   bool LoadConfig();
   // Fills difficulty_settings from the section "AI", creating missing keys with
   // empty values. A difficulty stops at its first value that does not convert;

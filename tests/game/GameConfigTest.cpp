@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "EnemyAI.hpp"
 #include "FakeFileSystem.hpp"
+#include "FileSizeLimit.hpp"
 #include "GameConfig.hpp"
 #include "GameGlobals.hpp"
 #include "GameSettings.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "LogCapture.hpp"
+#include "PlayerAI.hpp"
 
 namespace {
 
@@ -162,15 +165,17 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// The ERROR lines of the capture, each with its line end: the loads also log
-// every path they split.
-std::string Errors(const LogCapture& log) {
-  std::string errors;
+// The lines of the capture at one level, each with its line end: the loads also
+// log every path they split.
+std::string LinesOf(const LogCapture& log, const std::string& prefix) {
+  std::string lines;
   for (const std::string& line : log.Lines()) {
-    if (line.rfind("KAVEL ERROR", 0) == 0) errors += line + "\n";
+    if (line.rfind(prefix, 0) == 0) lines += line + "\n";
   }
-  return errors;
+  return lines;
 }
+
+std::string Errors(const LogCapture& log) { return LinesOf(log, "KAVEL ERROR"); }
 
 class GameConfigTest : public ::testing::Test {
  protected:
@@ -214,23 +219,75 @@ TEST_F(GameConfigTest, FirstStartWritesTheDefaultsToTheExampleAndTheEffectiveFil
   EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
 }
 
-TEST_F(GameConfigTest, AnExistingExampleIsNeitherReadNorRewritten) {
-  const std::string example = "[AI]\nenemy_num_missiles_easy = nonsense\n";
-  WriteBytes(Data("ExampleConfig.txt"), example);
-  EXPECT_TRUE(config.LoadConfig());
-  EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), example);
-  EXPECT_EQ(config.difficulty_settings[0].enemy_num_missiles, 45);
-  EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
+TEST_F(GameConfigTest, AnExistingExampleIsNeitherReadNorRewrittenUnlessAFailedWriteLeftItEmpty) {
+  const struct {
+    const char* what;
+    const char* example;  // null: none
+    bool read_only;
+    std::string after;
+  } cases[] = {
+      {"missing", nullptr, false, kDefaultFile},
+      {"with text", "[AI]\nenemy_num_missiles_easy = nonsense\n", false, "[AI]\nenemy_num_missiles_easy = nonsense\n"},
+      {"with one byte", "\n", false, "\n"},
+      {"empty", "", false, kDefaultFile},
+      {"empty, made read-only", "", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(Data("ExampleConfig.txt").c_str());
+    fs.ClearModeOverrides();
+    if (c.example) WriteBytes(Data("ExampleConfig.txt"), c.example);
+    if (c.read_only) fs.SetModeOverride(Data("ExampleConfig.txt"), FS_MODE_READ | FS_MODE_FILE);
+    GameConfig fresh;
+    LogCapture log;
+    EXPECT_TRUE(fresh.LoadConfig());
+    EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), c.after);
+    EXPECT_EQ(fresh.difficulty_settings[0].enemy_num_missiles, 45);
+    EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
+    EXPECT_EQ(Errors(log), "");
+  }
 }
 
-TEST_F(GameConfigTest, AMissingDataFolderLeavesTheDefaultsWithoutAMessage) {
+TEST_F(GameConfigTest, FilesThatCannotBeWrittenAreReportedAndTheDefaultsStand) {
   rmdir((dir / "Data").c_str());
-  LogCapture log;
-  EXPECT_TRUE(config.LoadConfig());
-  EXPECT_EQ(ReadBytes(Data("Config2.txt")), "");
-  EXPECT_EQ(config.difficulty_settings[2].enemy_num_missiles, 180);
-  EXPECT_FALSE(log.Contains("WARN")) << log.Text();
-  EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
+  {
+    LogCapture log;
+    EXPECT_TRUE(config.LoadConfig());
+    EXPECT_EQ(config.difficulty_settings[2].enemy_num_missiles, 180);
+    EXPECT_EQ(Errors(log),
+              "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + Data("ExampleConfig.txt") +
+                  "' for writing: No such file or directory\n"
+                  "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" +
+                  Data("Config2.txt") + "' for writing: No such file or directory\n");
+  }
+
+  // A full disk: the files of an earlier start stay as they were, and the load
+  // goes on with what it read.
+  mkdir((dir / "Data").c_str(), 0755);
+  WriteBytes(Data("ExampleConfig.txt"), "");
+  WriteBytes(Data("Config2.txt"), "earlier\n");
+  WriteBytes(Data("Config.txt"), "[AI]\nenemy_num_missiles_easy = 10\n");
+  {
+    GameConfig full_disk;
+    NoFileGrowth full;
+    LogCapture log;
+    EXPECT_TRUE(full_disk.LoadConfig());
+    EXPECT_EQ(full_disk.difficulty_settings[0].enemy_num_missiles, 10);
+    EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to write file '" +
+                               Data("ExampleConfig.txt") +
+                               "': File too large\n"
+                               "KAVEL ERROR    : ConfigFile::SaveToFile - failed to write file '" +
+                               Data("Config2.txt") + "': File too large\n");
+  }
+  EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), "");
+  EXPECT_EQ(ReadBytes(Data("Config2.txt")), "earlier\n");
+
+  // The next start with room to write mends both.
+  GameConfig later;
+  EXPECT_TRUE(later.LoadConfig());
+  EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), kDefaultFile);
+  EXPECT_EQ(ReadBytes(Data("Config2.txt")),
+            Replaced(kDefaultFile, "enemy_num_missiles_easy = 45\n", "enemy_num_missiles_easy = 10\n"));
 }
 
 TEST_F(GameConfigTest, OverrideIsMergedKeyByKeyAndTheEffectiveFileShowsTheResult) {
