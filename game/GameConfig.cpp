@@ -1,7 +1,14 @@
 #include "GameConfig.hpp"
 
+#include <algorithm>
+#include <cerrno>
+#include <climits>
 #include <cmath>
-#include <exception>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <utility>
+#include <vector>
 
 #include "FSInfo.hpp"
 #include "FileSystem.hpp"
@@ -40,9 +47,13 @@ enum KeyRange {
   // Speeds: a missile that does not move never lands, so the enemy's stock never
   // runs out and the game cannot be won.
   ABOVE_ZERO,
-  // The enemy's launcher string: every launcher position it gives must fit a pixel
-  // coordinate. The rest of the text is the setup's to judge.
-  LAUNCHER_POSITIONS,
+  // The texts a game start reads, judged by the readers the setups use, so that
+  // what is accepted here is what they accept. The enemy's launcher string must
+  // besides give positions that fit a pixel coordinate.
+  LAUNCHER_STRING,
+  SPREAD,
+  LASER_COLORS,
+  BLEND_MODE,
 };
 
 struct KeyDefaults {
@@ -60,7 +71,7 @@ const KeyDefaults key_defaults[NUM_CONFIG_KEYS] = {
     {INT_KEY, NOT_NEGATIVE, {"20", "40", "60", "80", "40"}, "Enemy missile radius"},
     {FLOAT_KEY, NOT_NEGATIVE, {"4.0", "2.0", "0.5", "0.25", "2.0"}, "Enemy explosion time"},
     {STRING_KEY,
-     LAUNCHER_POSITIONS,
+     LAUNCHER_STRING,
      {"1 0.5", "2 0.25 0.75", "3 0.25 0.5 0.75", "4 0.15 0.35 0.65 0.85", "2 0.25 0.75"},
      "Enemy launcher string : #launchers followed by fraction x positions (# [0.0,1.0] [0.0,1.0] ..."},
     {INT_KEY, NOT_NEGATIVE, {"80", "180", "360", "1000", "180"}, "Player number of missiles"},
@@ -68,13 +79,13 @@ const KeyDefaults key_defaults[NUM_CONFIG_KEYS] = {
     {FLOAT_KEY, ABOVE_ZERO, {"250", "200", "150", "100", "200"}, "Player missile speed"},
     {INT_KEY, NOT_NEGATIVE, {"100", "80", "60", "40", "80"}, "Player missile radius"},
     {FLOAT_KEY, NOT_NEGATIVE, {"5.0", "3.5", "2.0", "1.0", "3.5"}, "Player explosion time"},
-    {STRING_KEY, ANY_VALUE, {"1", "3", "5", "7", "3"}, "Player launcher string : #number of missiles per spread"},
+    {STRING_KEY, SPREAD, {"1", "3", "5", "7", "3"}, "Player launcher string : #number of missiles per spread"},
     {STRING_KEY,
-     ANY_VALUE,
+     LASER_COLORS,
      {"RGB", "RGB", "CMY", "CMY", "RGB"},
      "Player laser color : valid values are 'RGB' 'CMY' or 'WWW'"},
     {STRING_KEY,
-     ANY_VALUE,
+     BLEND_MODE,
      {"SOLID", "BLEND", "SOLID", "BLEND", "SOLID"},
      "Player laser blend mode : valid values are 'SOLID' or 'BLEND'"},
     {FLOAT_KEY, NOT_NEGATIVE, {"40", "30", "20", "10", "30"}, "Player laser width"},
@@ -91,31 +102,92 @@ const char* TypeName(KeyType type) {
   }
 }
 
-// Converts as std::stoi and std::stof do, so throws for a text that does not start
-// with a number and for one out of the type's range. Returns the number stored (0
-// for a text).
-double StoreValue(int key, const std::string& text, GameSettings& to) {
+const char* RangeName(KeyType type) { return type == INT_KEY ? "an int" : "a float"; }
+
+enum Conversion { CONVERTED, NOT_A_NUMBER, OUT_OF_RANGE };
+
+bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+// Whether a number read from the start of text up to end is the whole text, but
+// for white space around it. A NUL byte ends the number's reading, not the text.
+bool IsWholeText(const std::string& text, const char* end) {
+  const char* start = text.c_str();
+  if (end == start) return false;
+  for (size_t i = static_cast<size_t>(end - start); i < text.size(); ++i) {
+    if (!IsWhiteSpace(text[i])) return false;
+  }
+  return true;
+}
+
+// A whole number in base 10, nothing else: '12abc' and '2.9' are no integers.
+Conversion ConvertInt(const std::string& text, int& value) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const long number = std::strtol(start, &end, 10);
+  if (IsWholeText(text, end)) {
+    if (errno == ERANGE || number < INT_MIN || number > INT_MAX) return OUT_OF_RANGE;
+    value = static_cast<int>(number);
+    return CONVERTED;
+  }
+  // A number written another way: when no int holds it ('1e308'), that is the more
+  // useful thing to say.
+  const double real = std::strtod(start, &end);
+  if (IsWholeText(text, end) && (real < INT_MIN || real > INT_MAX)) return OUT_OF_RANGE;
+  return NOT_A_NUMBER;
+}
+
+// The whole text a number as strtof reads it ("nan" and "inf" included, for the
+// range checks to refuse). Out of range when it is too large for a float; a number
+// too small for one reads as the nearest that it holds, 0 at least.
+Conversion ConvertFloat(const std::string& text, float& value) {
+  const char* start = text.c_str();
+  char* end = nullptr;
+  errno = 0;
+  const float number = std::strtof(start, &end);
+  if (!IsWholeText(text, end)) return NOT_A_NUMBER;
+  if (errno == ERANGE && std::isinf(number)) return OUT_OF_RANGE;
+  value = number;
+  return CONVERTED;
+}
+
+Conversion StoreInt(const std::string& text, int& field, double& number) {
+  const Conversion conversion = ConvertInt(text, field);
+  number = field;
+  return conversion;
+}
+
+Conversion StoreFloat(const std::string& text, float& field, double& number) {
+  const Conversion conversion = ConvertFloat(text, field);
+  number = field;
+  return conversion;
+}
+
+// Stores the text's value in the key's field; a number that does not convert
+// leaves the field as it was. number: the number stored (0 for a text).
+Conversion StoreValue(int key, const std::string& text, GameSettings& to, double& number) {
+  number = 0.0;
   switch (key) {
-    case 0: return to.enemy_num_missiles = std::stoi(text);
-    case 1: return to.enemy_time_between_launch = std::stof(text);
-    case 2: return to.enemy_missile_speed = std::stof(text);
-    case 3: return to.enemy_missile_exp_radius = std::stoi(text);
-    case 4: return to.enemy_missile_exp_duration = std::stof(text);
+    case 0: return StoreInt(text, to.enemy_num_missiles, number);
+    case 1: return StoreFloat(text, to.enemy_time_between_launch, number);
+    case 2: return StoreFloat(text, to.enemy_missile_speed, number);
+    case 3: return StoreInt(text, to.enemy_missile_exp_radius, number);
+    case 4: return StoreFloat(text, to.enemy_missile_exp_duration, number);
     case 5: to.enemy_launcher_string = text; break;
-    case 6: return to.player_num_missiles = std::stoi(text);
-    case 7: return to.player_time_between_launch = std::stof(text);
-    case 8: return to.player_missile_speed = std::stof(text);
-    case 9: return to.player_missile_exp_radius = std::stoi(text);
-    case 10: return to.player_missile_exp_duration = std::stof(text);
+    case 6: return StoreInt(text, to.player_num_missiles, number);
+    case 7: return StoreFloat(text, to.player_time_between_launch, number);
+    case 8: return StoreFloat(text, to.player_missile_speed, number);
+    case 9: return StoreInt(text, to.player_missile_exp_radius, number);
+    case 10: return StoreFloat(text, to.player_missile_exp_duration, number);
     case 11: to.player_launcher_string = text; break;
     case 12: to.player_laser_color_string = text; break;
     case 13: to.player_laser_blend_mode_string = text; break;
-    case 14: return to.player_laser_width = std::stof(text);
-    case 15: return to.player_laser_duration = std::stof(text);
-    case 16: return to.player_percent_city_left = std::stof(text);
-    case 17: return to.player_shield_depth = std::stoi(text);
+    case 14: return StoreFloat(text, to.player_laser_width, number);
+    case 15: return StoreFloat(text, to.player_laser_duration, number);
+    case 16: return StoreFloat(text, to.player_percent_city_left, number);
+    case 17: return StoreInt(text, to.player_shield_depth, number);
   }
-  return 0.0;
+  return CONVERTED;
 }
 
 // Why a converted value cannot be played, as the end of a sentence; empty when it
@@ -129,8 +201,9 @@ std::string Refusal(const KeyDefaults& key, double number, const std::string& te
     case ABOVE_ZERO:
       if (!(number > 0.0)) return "which is not above 0";
       break;
-    case LAUNCHER_POSITIONS: {
+    case LAUNCHER_STRING: {
       const LauncherString launchers = ReadLauncherString(text);
+      if (!launchers.has_count) return "which does not start with the number of launchers";
       for (size_t i = 0; i < launchers.fractions.size(); ++i) {
         if (!std::isfinite(launchers.fractions[i])) {
           return StringPrintF("whose launcher position #%d is not a finite number", static_cast<int>(i));
@@ -147,6 +220,26 @@ std::string Refusal(const KeyDefaults& key, double number, const std::string& te
               static_cast<int>(i), kMaxLauncherDistance);
         }
       }
+      if (!launchers.Complete()) {
+        return StringPrintF("whose launcher position #%d is missing or not a number",
+                            static_cast<int>(launchers.fractions.size()));
+      }
+      break;
+    }
+    case SPREAD: {
+      unsigned int spread = 0;
+      if (!ReadSpread(text, spread)) return "which does not start with the number of missiles per spread";
+      if (!IsSupportedSpread(spread)) return "which is not a spread of 1, 3, 5 or 7 missiles";
+      break;
+    }
+    case LASER_COLORS: {
+      LaserColorSet set = LASER_RGB;
+      if (!ReadLaserColorSet(text, set)) return "which is not 'RGB', 'CMY' or 'WWW'";
+      break;
+    }
+    case BLEND_MODE: {
+      LaserBlendMode mode = LASER_SOLID;
+      if (!ReadLaserBlendMode(text, mode)) return "which is not 'SOLID' or 'BLEND'";
       break;
     }
     case ANY_VALUE: break;
@@ -190,17 +283,87 @@ bool GameConfig::LoadConfig() {
   SetDefaults();
   const FSInfo example = GetFileInfo(example_config_path);
   const FSInfo override_info = GetFileInfo(override_config_path);
-  // A missing folder "Data" makes both saves fail; the game runs on the defaults.
-  if (!example.exists) config_file.SaveToFile(example_config_path);
+  // An empty example is what a failed write of an earlier start leaves (a full
+  // disk, say); one made read-only is left as it is.
+  const bool example_is_empty =
+      example.exists && (example.mode & FS_MODE_FILE) && (example.mode & FS_MODE_WRITE) && example.size == 0;
+  // A failed save says so itself; the game runs on what it has read all the same.
+  if (!example.exists || example_is_empty) config_file.SaveToFile(example_config_path);
   overrides.Clear();
   if (override_info.exists) {
     if (!overrides.LoadFromFile(override_config_path)) {
       KavelWarn() << StringPrintF("Could not load override config from file '%s'", override_config_path) << std::endl;
     }
+    WarnIgnoredSettings();
     config_file.Absorb(overrides);
   }
   config_file.SaveToFile(effective_config_path);
   return ReadStoredConfig();
+}
+
+namespace {
+
+// The section a key of the game belongs to; null for a key the game does not read.
+const char* SectionOfSetting(const std::string& key) {
+  static const std::set<std::string> ai_keys = [] {
+    std::set<std::string> keys;
+    for (int key = 0; key < NUM_CONFIG_KEYS; ++key) {
+      for (int difficulty = 0; difficulty < NUM_DIFFICULTIES; ++difficulty) keys.insert(ConfigKeyName(key, difficulty));
+    }
+    return keys;
+  }();
+  if (key == "seed") return "RAND";
+  return ai_keys.count(key) ? "AI" : nullptr;
+}
+
+bool IsWhiteSpaceOnly(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsWhiteSpace(c); });
+}
+
+}  // namespace
+
+void GameConfig::WarnIgnoredSettings() const {
+  // In the order of the file, whatever section each line is in.
+  std::vector<std::pair<int, std::string>> warnings;
+  for (const auto& [name, section] : overrides.sectionmap) {
+    const bool read = name == "AI" || name == "RAND";
+    std::map<std::string, int> first_lines;
+    for (const auto& line : section) {
+      if (line->comment || line->blank) continue;
+      const int number = line->number;
+      const std::string where = StringPrintF("%s: line %d: ", override_config_path, number);
+      if (line->line.find('=') == std::string::npos) {
+        // A line of spaces is as good as an empty one.
+        if (IsWhiteSpaceOnly(line->line)) continue;
+        warnings.emplace_back(number,
+                              where + "'" + line->line +
+                                  "' is not a setting (key = value), a comment (a line that starts with #) or a "
+                                  "section header ([name]) and is ignored");
+        continue;
+      }
+      const std::string& key = line->key;
+      const char* home = SectionOfSetting(key);
+      const std::string hint = home && name != home ? StringPrintF(" (it belongs under [%s])", home) : "";
+      if (name == "GLOBAL" && (overrides.first_header_line == 0 || number < overrides.first_header_line)) {
+        warnings.emplace_back(number,
+                              where + "key '" + key + "' stands above every section header and is ignored" + hint);
+      } else if (!read) {
+        warnings.emplace_back(number, where + "key '" + key + "' is in the section [" + name +
+                                          "], which the game does not read, and is ignored" + hint);
+      } else if (!home || name != home) {
+        warnings.emplace_back(
+            number, where + "key '" + key + "' is not a setting of the section [" + name + "] and is ignored" + hint);
+      } else {
+        const auto first = first_lines.emplace(key, number);
+        if (!first.second) {
+          warnings.emplace_back(number, where + "key '" + key + "' is set again and is ignored: line " +
+                                            std::to_string(first.first->second) + " sets it");
+        }
+      }
+    }
+  }
+  std::stable_sort(warnings.begin(), warnings.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (const auto& warning : warnings) KavelWarn() << "GameConfig::LoadConfig - " << warning.second << std::endl;
 }
 
 bool GameConfig::ReadStoredConfig() {
@@ -211,15 +374,17 @@ bool GameConfig::ReadStoredConfig() {
       const std::string name = ConfigKeyName(key, difficulty);
       const std::string text = ai[name];
       double number = 0.0;
-      try {
-        number = StoreValue(key, text, difficulty_settings[difficulty]);
-      } catch (const std::exception&) {
+      const Conversion conversion = StoreValue(key, text, difficulty_settings[difficulty], number);
+      if (conversion != CONVERTED) {
         // The text ends the line; the flush makes it reach the log file at once,
         // as every other line does.
         KavelError() << StringPrintF("GameConfig::ReadStoredConfig - failed to parse config on difficulty %s\n",
                                      difficulty_names[difficulty])
                      << std::flush;
-        LogBadValue(name, difficulty, text, std::string("which is not ") + TypeName(key_defaults[key].type));
+        const KeyType type = key_defaults[key].type;
+        LogBadValue(name, difficulty, text,
+                    conversion == OUT_OF_RANGE ? std::string("which is out of the range of ") + RangeName(type)
+                                               : std::string("which is not ") + TypeName(type));
         result = false;
         break;
       }
@@ -256,14 +421,12 @@ int GameConfig::GetSeed() {
   if (ConfigSection* rand = config_file.FindSection("RAND")) {
     if (ConfigLine* line = rand->FindLine("seed")) text = line->value;
   }
-  try {
-    return std::stoi(text);
-  } catch (...) {
-    KavelError() << StringPrintF("GameConfig::GetSeed - could not convert string (\"%s\") to integer for seed value!",
-                                 text.c_str())
-                 << std::endl;
-    return -1;
-  }
+  int seed = 0;
+  if (ConvertInt(text, seed) == CONVERTED) return seed;
+  KavelError() << StringPrintF("GameConfig::GetSeed - could not convert string (\"%s\") to integer for seed value!",
+                               text.c_str())
+               << std::endl;
+  return -1;
 }
 
 void GameConfig::SetDifficulty(int difficulty) {

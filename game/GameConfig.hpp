@@ -38,19 +38,23 @@ class GameConfig {
   // The defaults, the override merged over them, the files written, then every
   // difficulty read. False when a value of any difficulty does not convert to its
   // key's number type or is refused: the game must not start. Throws when an
-  // existing effective file is not writable.
+  // existing effective file is not writable. The example is written when missing
+  // or empty; a failed write is logged and the load goes on.
   bool LoadConfig();
   // Fills difficulty_settings from the section "AI", creating missing keys with
-  // empty values. A difficulty stops at its first value that does not convert;
-  // the others are read all the same. Values that would leave a game undefined or
-  // unwinnable are refused (false): numbers that are not finite, missile speeds
-  // of 0 or below, negative counts, radii, depths, widths, durations and times, and
-  // launcher positions of the enemy's launcher string that put a launcher more
-  // than kMaxLauncherDistance pixels from the left edge of a window screen_width
-  // wide. Each value that fails gets an ERROR line naming its file, key,
-  // difficulty and value.
+  // empty values. A number's whole text, but for white space around it, must be
+  // the number, in its type's range: an int key takes whole numbers only. A
+  // difficulty stops at its first value that does not convert; the others are read
+  // all the same. Values that would leave a game undefined or unwinnable are
+  // refused (false): numbers that are not finite, missile speeds of 0 or below,
+  // negative counts, radii, depths, widths, durations and times, launcher
+  // positions of the enemy's launcher string that put a launcher more than
+  // kMaxLauncherDistance pixels from the left edge of a window screen_width wide,
+  // and every text that a game's setup would refuse. Each value that fails gets an
+  // ERROR line naming its file, key, difficulty and value.
   bool ReadStoredConfig();
-  // -1, with an ERROR line, when "seed" in "RAND" is missing or not a number.
+  // -1, with an ERROR line, when "seed" in "RAND" is missing or its text is not a
+  // whole number of the int range.
   int GetSeed();
   void SetDifficulty(int difficulty);
   void SetKeyDifficulty(int key, int difficulty);
@@ -60,6 +64,10 @@ class GameConfig {
   int key_difficulty[NUM_CONFIG_KEYS];
 
  private:
+  // One WARN line for each line of the override file that the game ignores: a key
+  // it does not know, in a section it reads or not, a key above every header, a
+  // line that is no key line, a key set again after its first line.
+  void WarnIgnoredSettings() const;
   // The file a value of the section "AI" came from.
   std::string SourceOf(const std::string& key_name) const;
   // One ERROR line naming the file, key, difficulty and value, and why it fails.

@@ -28,6 +28,8 @@ bool ReadSpread(const std::string& text, unsigned int& spread) {
   return std::sscanf(text.c_str(), "%u%n", &spread, &used) == 1;
 }
 
+bool IsSupportedSpread(unsigned int spread) { return spread == 1 || spread == 3 || spread == 5 || spread == 7; }
+
 bool ReadLaserBlendMode(const std::string& text, LaserBlendMode& mode) {
   if (text == "SOLID") {
     mode = LASER_SOLID;

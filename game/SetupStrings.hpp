@@ -7,7 +7,8 @@
 // The texts of the configuration that a game's setup reads: the enemy's launcher
 // string, the player's spread and the laser's blend mode and colour set. The setups
 // act on what these readers found and throw their own texts; the configuration
-// reads the launcher string the same way to refuse positions no pixel can hold.
+// reads every one of them the same way when it is loaded, so that a text a setup
+// would refuse stops the program at its start and not at a game's.
 
 // "#launchers" then that many x positions, as fractions of the window's width.
 struct LauncherString {
@@ -30,6 +31,8 @@ LauncherString ReadLauncherString(const std::string& text);
 // The number of missiles per spread, an unsigned number at the start ("%u": a
 // leading minus wraps it). False when there is none.
 bool ReadSpread(const std::string& text, unsigned int& spread);
+// The spreads the player's launchers come in: 1, 3, 5 and 7.
+bool IsSupportedSpread(unsigned int spread);
 
 enum LaserBlendMode { LASER_SOLID, LASER_BLEND };
 // "SOLID" or "BLEND", exactly.

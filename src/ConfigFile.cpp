@@ -1,18 +1,117 @@
 #include "ConfigFile.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "FileSystem.hpp"
 #include "KavelException.hpp"
+#include "KavelLogger.hpp"
 #include "MemFile.hpp"
 #include "StringUtils.hpp"
+
+namespace {
+
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
+// format: the step that failed, with a place for the path and one for the reason.
+void LogSaveFailure(const char* format, const std::string& path, int error) {
+  KavelError() << StringPrintF(format, path.c_str(), std::strerror(error)) << std::endl;
+}
+
+const char* const kOpenFailed = "ConfigFile::SaveToFile - failed to open file '%s' for writing: %s";
+const char* const kWriteFailed = "ConfigFile::SaveToFile - failed to write file '%s': %s";
+const char* const kReplaceFailed = "ConfigFile::SaveToFile - failed to replace file '%s': %s";
+
+bool WriteAll(int fd, const char* data, size_t size) {
+  while (size > 0) {
+    const ssize_t written = ::write(fd, data, size);
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    data += written;
+    size -= static_cast<size_t>(written);
+  }
+  return true;
+}
+
+// For what cannot be replaced by a rename (a device, a pipe): renaming over it
+// would put a plain file in its place.
+bool WriteInPlace(const std::string& path, const std::string& text) {
+  FILE* file = std::fopen(path.c_str(), "w");
+  if (!file) {
+    LogSaveFailure(kOpenFailed, path, errno);
+    return false;
+  }
+  // The first step that fails gives the reason; buffered bytes may only fail to
+  // reach their place at the flush or the close.
+  int error = 0;
+  errno = 0;
+  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fputc('\n', file) == EOF ||
+      std::fflush(file) != 0) {
+    error = errno ? errno : EIO;
+  }
+  errno = 0;
+  if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
+  if (error != 0) {
+    LogSaveFailure(kWriteFailed, path, error);
+    return false;
+  }
+  return true;
+}
+
+// Writes a new file beside target and renames it over target, so that whoever
+// reads target finds the old bytes or all of the new ones. mode: the permissions
+// to keep, or -1 for a new file (which then gets the usual ones).
+bool WriteAndReplace(const std::string& target, const std::string& shown, const std::string& text, int mode) {
+  // The process id keeps two programs that save the same file apart.
+  const std::string temporary = target + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // Left by an earlier run of the same id that stopped half way.
+    ::unlink(temporary.c_str());
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  }
+  if (fd < 0) {
+    LogSaveFailure(kOpenFailed, shown, errno);
+    return false;
+  }
+  int error = 0;
+  if (!WriteAll(fd, text.data(), text.size()) || !WriteAll(fd, "\n", 1)) error = errno;
+  // On the disk before the rename, so that a crash cannot leave an empty file
+  // under the old name. A file system that cannot sync has nothing to lose.
+  if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
+  if (error == 0 && mode >= 0) ::fchmod(fd, static_cast<mode_t>(mode));
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error != 0) {
+    ::unlink(temporary.c_str());
+    LogSaveFailure(kWriteFailed, shown, error);
+    return false;
+  }
+  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+    error = errno;
+    ::unlink(temporary.c_str());
+    LogSaveFailure(kReplaceFailed, shown, error);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 void ConfigFile::Clear() {
   sectionmap.clear();
   text.clear();
+  first_header_line = 0;
 }
 
 bool ConfigFile::LoadFromFile(const char* path) {
@@ -28,15 +127,19 @@ void ConfigFile::LoadFromText(const std::string& bytes) {
   Clear();
   text = bytes;
   ConfigSection* current = &sectionmap["GLOBAL"];
-  for (const std::string& line : SplitByNewLines(text)) {
+  const bool marked = text.compare(0, 3, kByteOrderMark) == 0;
+  int number = 0;
+  for (const std::string& line : SplitByNewLines(marked ? text.substr(3) : text)) {
+    ++number;
     if (!line.empty() && line[0] == '[') {
       const size_t close = line.find(']', 1);
       if (close != std::string::npos) {
+        if (first_header_line == 0) first_header_line = number;
         current = &sectionmap[line.substr(1, close - 1)];
         continue;
       }
     }
-    current->AddLine(line);
+    current->AddLine(line, number);
   }
 }
 
@@ -63,14 +166,19 @@ bool ConfigFile::SaveToFile(const char* path) {
     throw KavelException(StringPrintF("ConfigFile::SaveToFile - file %s is read only!\n", path));
   }
   BuildText();
-  FILE* file = std::fopen(info.path.Path().c_str(), "w");
-  if (!file) return false;
-  // Bytes that do not reach the disk are a failed save, whichever step finds it.
-  bool ok = std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  ok = std::fputc('\n', file) != EOF && ok;
-  ok = std::fflush(file) == 0 && ok;
-  ok = std::fclose(file) == 0 && ok;
-  return ok;
+  const std::string shown = info.path.Path();
+  struct stat status;
+  // stat follows a link, so what it points to is judged and replaced.
+  if (::stat(shown.c_str(), &status) != 0) return WriteAndReplace(shown, shown, text, -1);
+  // A folder in the file's place is left to the rename to refuse.
+  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return WriteInPlace(shown, text);
+  // The link stays a link: the file it points to is replaced, beside itself.
+  std::string target = shown;
+  if (char* resolved = ::realpath(shown.c_str(), nullptr)) {
+    target = resolved;
+    std::free(resolved);
+  }
+  return WriteAndReplace(target, shown, text, static_cast<int>(status.st_mode & 07777));
 }
 
 void ConfigFile::Absorb(const ConfigFile& other) {

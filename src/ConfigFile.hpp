@@ -8,7 +8,8 @@
 
 // A sectioned text file of keys and values. Lines before the first "[name]"
 // header belong to the section "GLOBAL", which every successful load creates.
-// Sections are kept and written in byte order of their names.
+// Sections are kept and written in byte order of their names. A UTF-8 byte-order
+// mark at the start of the text is passed over, as some editors write one.
 class ConfigFile {
  public:
   ConfigFile() = default;
@@ -20,9 +21,12 @@ class ConfigFile {
   // Takes text as the file's bytes and parses it as LoadFromFile does.
   void LoadFromText(const std::string& bytes);
   void BuildText();
-  // Throws when the file exists and is not writable; false when it cannot be
-  // opened, written or closed, or the path is null. Ends the text with one more
-  // line end.
+  // Throws when the file exists and is not writable. Otherwise writes the text and
+  // one more line end to a new file beside it and renames that over it, so a
+  // failure leaves the old file, or none, and never a part of the new one; false,
+  // with an ERROR line naming the file and the system's reason, when any step
+  // fails (false alone for a null path). A file that cannot be replaced (a device)
+  // is written in place.
   bool SaveToFile(const char* path);
   // Assigns every key of other, section by section, into this file.
   void Absorb(const ConfigFile& other);
@@ -33,6 +37,10 @@ class ConfigFile {
 
   std::string text;
   std::map<std::string, ConfigSection> sectionmap;
+  // The 1-based line of the first section header of the text last loaded; 0 when
+  // it had none, or nothing was loaded. Lines of "GLOBAL" above it stood above
+  // every header.
+  int first_header_line = 0;
 };
 
 #endif

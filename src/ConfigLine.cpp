@@ -6,9 +6,9 @@ bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\
 
 }  // namespace
 
-ConfigLine::ConfigLine() : comment(false), blank(true) {}
+ConfigLine::ConfigLine() : comment(false), blank(true), number(0) {}
 
-ConfigLine::ConfigLine(const std::string& text) : comment(false), blank(true), line(text) { Parse(); }
+ConfigLine::ConfigLine(const std::string& text) : comment(false), blank(true), line(text), number(0) { Parse(); }
 
 void ConfigLine::Parse() {
   comment = false;

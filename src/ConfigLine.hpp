@@ -24,6 +24,9 @@ class ConfigLine {
   std::string line;
   std::string key;
   std::string value;
+  // The 1-based line of the text the line was loaded from, as an editor counts
+  // them; 0 for a line the program made. Never written.
+  int number;
 };
 
 #endif

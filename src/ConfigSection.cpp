@@ -76,7 +76,10 @@ void ConfigSection::RemoveLine(const std::string& key) {
 
 void ConfigSection::AddBlankLine() { lines.push_back(std::make_unique<ConfigLine>()); }
 
-void ConfigSection::AddLine(const std::string& text) { lines.push_back(std::make_unique<ConfigLine>(text)); }
+void ConfigSection::AddLine(const std::string& text, int number) {
+  lines.push_back(std::make_unique<ConfigLine>(text));
+  lines.back()->number = number;
+}
 
 void ConfigSection::AddComment(const std::string& text) { AddLine("# " + text); }
 

@@ -40,7 +40,8 @@ class ConfigSection {
   void AssignValue(const std::string& key, const std::string& value);
   void RemoveLine(const std::string& key);
   void AddBlankLine();
-  void AddLine(const std::string& text);
+  // number: the line of the loaded text it came from (ConfigLine::number).
+  void AddLine(const std::string& text, int number = 0);
   void AddComment(const std::string& text);
   // The key of every key line in order, repeats included.
   std::vector<std::string> GetKeys() const;

@@ -1,16 +1,49 @@
 #include <gtest/gtest.h>
 
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <random>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 #include "ConfigFile.hpp"
 #include "FakeFileSystem.hpp"
+#include "FileSizeLimit.hpp"
 #include "KavelException.hpp"
 #include "LogCapture.hpp"
 
 namespace {
+
+// The names in a folder, sorted, without "." and "..".
+std::vector<std::string> Entries(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* listing = opendir(folder.c_str())) {
+    while (const dirent* entry = readdir(listing)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(listing);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The ERROR lines of the capture, each with its line end.
+std::string Errors(const LogCapture& log) {
+  std::string errors;
+  for (const std::string& line : log.Lines()) {
+    if (line.rfind("KAVEL ERROR", 0) == 0) errors += line + "\n";
+  }
+  return errors;
+}
+
+int PermissionsOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
 
 class ConfigFileTest : public ::testing::Test {
  protected:
@@ -76,7 +109,12 @@ TEST_F(ConfigFileTest, WritesSectionsInByteOrderWithTheirLinesAndClosingBlankLin
        "[]\n\n[ AI ]\n\n[AI]\n\n[GLOBAL]\n\n[RAND]\n\n[ai]\n\n[\xC3\xA9]\n\n\n\n"},
       {"lines that only look like headers or comments", "   \n[abc\nx[a]\n # note\n# note\n",
        "[GLOBAL]\n = \n = \n = \n = \n# note\n\n\n\n"},
-      {"a UTF-8 signature hides the first header", "\xEF\xBB\xBF[AI]\nx=1\n", "[GLOBAL]\n = \nx = 1\n\n\n\n"},
+      {"a UTF-8 signature before the first line is passed over", "\xEF\xBB\xBF[AI]\nx=1\n",
+       "[AI]\nx = 1\n\n[GLOBAL]\n\n\n\n"},
+      {"a signature alone is an empty file", "\xEF\xBB\xBF", "[GLOBAL]\n\n\n\n\n"},
+      {"only one signature, and only before the first line",
+       "\xEF\xBB\xBF\xEF\xBB\xBF[AI]\nx=1\n\xEF\xBB\xBF[B]\n", "[GLOBAL]\n = \nx = 1\n = \n\n\n\n"},
+      {"a part of a signature is text", "\xEF\xBB[AI]\n", "[GLOBAL]\n = \n\n\n\n"},
   };
   for (const BytesCase& c : cases) EXPECT_EQ(Resaved(c.input), c.written) << c.what;
 }
@@ -88,6 +126,31 @@ TEST_F(ConfigFileTest, LoadingPutsLinesIntoTheirSections) {
   EXPECT_EQ(config["S"].GetValue("  key"), "v  ");
   EXPECT_EQ(config["S"].GetValue("b"), "x = y");
   EXPECT_EQ(config["S"].GetKeys(), std::vector<std::string>({"  key", "b", "c"}));
+}
+
+TEST_F(ConfigFileTest, LoadedLinesCarryTheLineNumbersAnEditorShows) {
+  // Headers count as lines; every kind of line end ends one; a signature is no line.
+  ConfigFile config = Loaded("\xEF\xBB\xBF" "a=1\r\n\r\n[S]\r\n# c\rb=2\n[T]\n\nc=3\n[S]\nd");
+  const auto numbers = [&config](const std::string& name) {
+    std::vector<int> found;
+    for (const auto& line : config[name]) found.push_back(line->number);
+    return found;
+  };
+  EXPECT_EQ(numbers("GLOBAL"), std::vector<int>({1, 2}));
+  EXPECT_EQ(numbers("S"), std::vector<int>({4, 5, 10}));
+  EXPECT_EQ(numbers("T"), std::vector<int>({7, 8}));
+  EXPECT_EQ(config.first_header_line, 3);
+
+  // Lines the program makes have none, and the written form shows none.
+  config["T"]["new"] = "1";
+  config["T"].AddLine("e = 5");
+  EXPECT_EQ(numbers("T"), std::vector<int>({7, 8, 0, 0}));
+  config.BuildText();
+  EXPECT_EQ(config.text, "[GLOBAL]\na = 1\n\n\n[S]\n# c\nb = 2\n = \n\n[T]\n\nc = 3\nnew = 1\ne = 5\n\n\n");
+
+  EXPECT_EQ(Loaded("a = 1\nb = 2\n").first_header_line, 0) << "no header";
+  config.Clear();
+  EXPECT_EQ(config.first_header_line, 0);
 }
 
 TEST_F(ConfigFileTest, SavedBytesLoadBackAsTheSameFileAndGrowByTheClosingLinesOnTheNextSave) {
@@ -271,15 +334,85 @@ TEST_F(ConfigFileTest, SavingOverAReadOnlyFileThrowsAndLeavesFileAndTextAlone) {
   EXPECT_EQ(ReadBytes(dir / "locked.txt"), "a = 1\n");
 }
 
-TEST_F(ConfigFileTest, SavingFailsWithFalseWhereTheBytesCannotGo) {
+struct SaveFailureCase {
+  const char* path;
+  std::string error;  // the ERROR line after its prefix, with the absolute path
+};
+
+TEST_F(ConfigFileTest, AFailedSaveIsFalseWithOneLineNamingTheFileAndTheReason) {
   ConfigFile config = Loaded("a = 1\n");
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  const std::vector<SaveFailureCase> cases = {
+      {"no/such/folder/out.txt",
+       "ConfigFile::SaveToFile - failed to open file '" + (dir / "no/such/folder/out.txt") +
+           "' for writing: No such file or directory"},
+      {"folder", "ConfigFile::SaveToFile - failed to replace file '" + (dir / "folder") + "': Is a directory"},
+      // Written in place, as no device may be renamed over; the bytes fail at the flush.
+      {"/dev/full", "ConfigFile::SaveToFile - failed to write file '/dev/full': No space left on device"},
+  };
+  for (const SaveFailureCase& c : cases) {
+    SCOPED_TRACE(c.path);
+    LogCapture log;
+    EXPECT_FALSE(config.SaveToFile(c.path));
+    EXPECT_EQ(Errors(log), "KAVEL ERROR    : " + c.error + "\n");
+  }
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"folder"})) << "nothing left beside the files";
+  EXPECT_TRUE(Entries(dir / "folder").empty());
+
   LogCapture log;
-  EXPECT_FALSE(config.SaveToFile("no/such/folder/out.txt"));
-  EXPECT_FALSE(config.SaveToFile("folder"));
-  EXPECT_FALSE(config.SaveToFile("/dev/full")) << "a write that fails at the flush is no success";
   EXPECT_FALSE(config.SaveToFile(nullptr));
-  EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
+  EXPECT_EQ(Errors(log), "");
+}
+
+TEST_F(ConfigFileTest, AWriteThatFailsLeavesTheOldFileOrNone) {
+  WriteBytes(dir / "kept.txt", "old = 1\n");
+  ConfigFile config = Loaded("new = 2\n");
+  {
+    NoFileGrowth full;
+    LogCapture log;
+    EXPECT_FALSE(config.SaveToFile("kept.txt"));
+    EXPECT_FALSE(config.SaveToFile("new.txt"));
+    EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to write file '" + (dir / "kept.txt") +
+                               "': File too large\n"
+                               "KAVEL ERROR    : ConfigFile::SaveToFile - failed to write file '" +
+                               (dir / "new.txt") + "': File too large\n");
+  }
+  EXPECT_EQ(ReadBytes(dir / "kept.txt"), "old = 1\n");
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"kept.txt"})) << "no empty new file, no leftover";
+
+  LogCapture log;
+  ASSERT_TRUE(config.SaveToFile("kept.txt")) << log.Text();
+  EXPECT_EQ(ReadBytes(dir / "kept.txt"), "[GLOBAL]\nnew = 2\n\n\n\n");
+  EXPECT_EQ(Errors(log), "");
+}
+
+TEST_F(ConfigFileTest, ReplacingAFileKeepsItsPermissionsAndALinkToIt) {
+  const ConfigFile config = Loaded("a = 1\n");
+  const std::string written = "[GLOBAL]\na = 1\n\n\n\n";
+  ConfigFile saving = config;
+
+  WriteBytes(dir / "private.txt", "old\n");
+  ASSERT_EQ(chmod((dir / "private.txt").c_str(), 0604), 0);
+  ASSERT_TRUE(saving.SaveToFile("private.txt"));
+  EXPECT_EQ(ReadBytes(dir / "private.txt"), written);
+  EXPECT_EQ(PermissionsOf(dir / "private.txt"), 0604);
+
+  ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+  WriteBytes(dir / "real/target.txt", "old\n");
+  ASSERT_EQ(symlink("real/target.txt", (dir / "link.txt").c_str()), 0);
+  ASSERT_TRUE(saving.SaveToFile("link.txt"));
+  struct stat status;
+  ASSERT_EQ(lstat((dir / "link.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(ReadBytes(dir / "real/target.txt"), written);
+
+  // A new file gets what every new file gets.
+  const mode_t mask = umask(0);
+  umask(mask);
+  ASSERT_TRUE(saving.SaveToFile("fresh.txt"));
+  EXPECT_EQ(PermissionsOf(dir / "fresh.txt"), static_cast<int>(0666 & ~mask));
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"fresh.txt", "link.txt", "private.txt", "real"}));
+  EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>({"target.txt"}));
 }
 
 TEST_F(ConfigFileTest, AFileWithoutSectionsIsSavedAsTwoLineEnds) {

@@ -1,8 +1,8 @@
 // Merges arbitrary bytes, as the override file, over the built-in configuration
 // and reads every difficulty the way the game does at start-up. Whatever the
 // reading accepts must make a game that can be played: every number finite and in
-// its range, and, with both sides set up from it and a few seconds of play, every
-// missile where a pixel coordinate can hold it.
+// its range, both sides set up from it without a failure, and, after a few
+// seconds of play, every missile where a pixel coordinate can hold it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -57,18 +57,16 @@ void RequireOnScreenScale(const AI& side) {
 }
 
 // Both sides as a game start sets them up, then play with both firing as fast as
-// they reload. Malformed setup strings are the setups' to refuse.
+// they reload. A text the reading accepted must not fail a setup.
 void Play(const GameSettings& s, int seed) {
   SeedRandom(seed);
   EnemyAI enemy;
   PlayerAI player;
   try {
     enemy.Setup(s);
-  } catch (const KavelException&) {
-  }
-  try {
     player.Setup(s);
   } catch (const KavelException&) {
+    std::abort();
   }
   for (int step = 0; step < 30; ++step) {
     enemy.Fire();

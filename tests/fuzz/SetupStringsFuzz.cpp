@@ -83,6 +83,8 @@ void CheckPlayerStrings(const std::string& spread_text, const std::string& color
   s.player_laser_blend_mode_string = mode;
   PlayerAI player;
   const bool valid_spread = has_spread && (spread == 1 || spread == 3 || spread == 5 || spread == 7);
+  // What the configuration's load refuses.
+  Require(!has_spread || IsSupportedSpread(spread) == valid_spread);
   Require(Throws(player, s) == !(has_mode && has_set && valid_spread));
   // The laser is built before it judges its strings; the battery only after.
   Require(player.laser != nullptr && player.laser->cannons.size() == 3);

@@ -8,13 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "EnemyAI.hpp"
 #include "FakeFileSystem.hpp"
+#include "FileSizeLimit.hpp"
 #include "GameConfig.hpp"
 #include "GameGlobals.hpp"
 #include "GameSettings.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "LogCapture.hpp"
+#include "PlayerAI.hpp"
 
 namespace {
 
@@ -162,15 +165,18 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
   return text;
 }
 
-// The ERROR lines of the capture, each with its line end: the loads also log
-// every path they split.
-std::string Errors(const LogCapture& log) {
-  std::string errors;
+// The lines of the capture at one level, each with its line end: the loads also
+// log every path they split.
+std::string LinesOf(const LogCapture& log, const std::string& prefix) {
+  std::string lines;
   for (const std::string& line : log.Lines()) {
-    if (line.rfind("KAVEL ERROR", 0) == 0) errors += line + "\n";
+    if (line.rfind(prefix, 0) == 0) lines += line + "\n";
   }
-  return errors;
+  return lines;
 }
+
+std::string Errors(const LogCapture& log) { return LinesOf(log, "KAVEL ERROR"); }
+std::string Warnings(const LogCapture& log) { return LinesOf(log, "KAVEL WARN"); }
 
 class GameConfigTest : public ::testing::Test {
  protected:
@@ -214,23 +220,75 @@ TEST_F(GameConfigTest, FirstStartWritesTheDefaultsToTheExampleAndTheEffectiveFil
   EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
 }
 
-TEST_F(GameConfigTest, AnExistingExampleIsNeitherReadNorRewritten) {
-  const std::string example = "[AI]\nenemy_num_missiles_easy = nonsense\n";
-  WriteBytes(Data("ExampleConfig.txt"), example);
-  EXPECT_TRUE(config.LoadConfig());
-  EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), example);
-  EXPECT_EQ(config.difficulty_settings[0].enemy_num_missiles, 45);
-  EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
+TEST_F(GameConfigTest, AnExistingExampleIsNeitherReadNorRewrittenUnlessAFailedWriteLeftItEmpty) {
+  const struct {
+    const char* what;
+    const char* example;  // null: none
+    bool read_only;
+    std::string after;
+  } cases[] = {
+      {"missing", nullptr, false, kDefaultFile},
+      {"with text", "[AI]\nenemy_num_missiles_easy = nonsense\n", false, "[AI]\nenemy_num_missiles_easy = nonsense\n"},
+      {"with one byte", "\n", false, "\n"},
+      {"empty", "", false, kDefaultFile},
+      {"empty, made read-only", "", true, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::remove(Data("ExampleConfig.txt").c_str());
+    fs.ClearModeOverrides();
+    if (c.example) WriteBytes(Data("ExampleConfig.txt"), c.example);
+    if (c.read_only) fs.SetModeOverride(Data("ExampleConfig.txt"), FS_MODE_READ | FS_MODE_FILE);
+    GameConfig fresh;
+    LogCapture log;
+    EXPECT_TRUE(fresh.LoadConfig());
+    EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), c.after);
+    EXPECT_EQ(fresh.difficulty_settings[0].enemy_num_missiles, 45);
+    EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
+    EXPECT_EQ(Errors(log), "");
+  }
 }
 
-TEST_F(GameConfigTest, AMissingDataFolderLeavesTheDefaultsWithoutAMessage) {
+TEST_F(GameConfigTest, FilesThatCannotBeWrittenAreReportedAndTheDefaultsStand) {
   rmdir((dir / "Data").c_str());
-  LogCapture log;
-  EXPECT_TRUE(config.LoadConfig());
-  EXPECT_EQ(ReadBytes(Data("Config2.txt")), "");
-  EXPECT_EQ(config.difficulty_settings[2].enemy_num_missiles, 180);
-  EXPECT_FALSE(log.Contains("WARN")) << log.Text();
-  EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
+  {
+    LogCapture log;
+    EXPECT_TRUE(config.LoadConfig());
+    EXPECT_EQ(config.difficulty_settings[2].enemy_num_missiles, 180);
+    EXPECT_EQ(Errors(log),
+              "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + Data("ExampleConfig.txt") +
+                  "' for writing: No such file or directory\n"
+                  "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" +
+                  Data("Config2.txt") + "' for writing: No such file or directory\n");
+  }
+
+  // A full disk: the files of an earlier start stay as they were, and the load
+  // goes on with what it read.
+  mkdir((dir / "Data").c_str(), 0755);
+  WriteBytes(Data("ExampleConfig.txt"), "");
+  WriteBytes(Data("Config2.txt"), "earlier\n");
+  WriteBytes(Data("Config.txt"), "[AI]\nenemy_num_missiles_easy = 10\n");
+  {
+    GameConfig full_disk;
+    NoFileGrowth full;
+    LogCapture log;
+    EXPECT_TRUE(full_disk.LoadConfig());
+    EXPECT_EQ(full_disk.difficulty_settings[0].enemy_num_missiles, 10);
+    EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to write file '" +
+                               Data("ExampleConfig.txt") +
+                               "': File too large\n"
+                               "KAVEL ERROR    : ConfigFile::SaveToFile - failed to write file '" +
+                               Data("Config2.txt") + "': File too large\n");
+  }
+  EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), "");
+  EXPECT_EQ(ReadBytes(Data("Config2.txt")), "earlier\n");
+
+  // The next start with room to write mends both.
+  GameConfig later;
+  EXPECT_TRUE(later.LoadConfig());
+  EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), kDefaultFile);
+  EXPECT_EQ(ReadBytes(Data("Config2.txt")),
+            Replaced(kDefaultFile, "enemy_num_missiles_easy = 45\n", "enemy_num_missiles_easy = 10\n"));
 }
 
 TEST_F(GameConfigTest, OverrideIsMergedKeyByKeyAndTheEffectiveFileShowsTheResult) {
@@ -264,16 +322,74 @@ TEST_F(GameConfigTest, AReadOnlyEffectiveFileStopsTheLoadWithAnException) {
   EXPECT_EQ(ReadBytes(Data("Config2.txt")), "old");
 }
 
-TEST_F(GameConfigTest, ValuesConvertFromTheNumberAtTheStartOfTheirText) {
-  ASSERT_TRUE(LoadWithOverride(
-      "[AI]\nenemy_missile_speed_easy = 1e3\nplayer_num_missiles_easy = 2.9\nenemy_num_missiles_easy = 12abc\n"
-      "player_laser_width_easy =   7.5 wide\nplayer_laser_color_string_easy = any text at all\n"));
-  const GameSettings& easy = config.difficulty_settings[0];
-  EXPECT_EQ(easy.enemy_missile_speed, 1000.0f);
-  EXPECT_EQ(easy.player_num_missiles, 2);
-  EXPECT_EQ(easy.enemy_num_missiles, 12);
-  EXPECT_EQ(easy.player_laser_width, 7.5f);
-  EXPECT_EQ(easy.player_laser_color_string, "any text at all") << "texts are not checked here";
+struct NumberCase {
+  bool int_key;       // enemy_num_missiles_easy, else player_laser_width_easy
+  std::string value;  // as written after "key = "
+  const char* refusal;  // the end of the ERROR line; null: read as `read`
+  double read;
+};
+
+TEST_F(GameConfigTest, ANumberIsTheWholeTextOfItsValueAndFitsItsType) {
+  const char* const no_int = "which is not an integer";
+  const char* const big_int = "which is out of the range of an int";
+  const char* const no_float = "which is not a number";
+  const char* const big_float = "which is out of the range of a float";
+  const std::vector<NumberCase> cases = {
+      {true, "12", nullptr, 12},
+      {true, "12 \t", nullptr, 12},  // white space around it
+      {true, "+7", nullptr, 7},
+      {true, "2147483647", nullptr, 2147483647.0},
+      {true, "12abc", no_int, 0},
+      {true, "2.9", no_int, 0},  // a whole number is asked for
+      {true, "1e3", no_int, 0},
+      {true, "12 13", no_int, 0},
+      {true, "0x10", no_int, 0},
+      {true, "- 5", no_int, 0},
+      {true, std::string("12\0", 3), no_int, 0},
+      {true, "", no_int, 0},
+      {true, "2147483648", big_int, 0},
+      {true, "-2147483649", big_int, 0},
+      {true, "99999999999999999999999", big_int, 0},
+      {true, "1e308", big_int, 0},
+      {true, "-1e400", big_int, 0},
+      {false, "7.5", nullptr, 7.5},
+      {false, "7.5  ", nullptr, 7.5},
+      {false, "1e3", nullptr, 1000},
+      {false, "12", nullptr, 12},
+      {false, "0x1p3", nullptr, 8},
+      {false, "1e-50", nullptr, 0},  // too small for a float: the nearest it holds
+      {false, "7.5 wide", no_float, 0},
+      {false, "7,5", no_float, 0},
+      {false, "1e", no_float, 0},
+      {false, "fast", no_float, 0},
+      {false, "", no_float, 0},
+      {false, "1e308", big_float, 0},
+      {false, "-1e39", big_float, 0},
+  };
+  for (const NumberCase& c : cases) {
+    const std::string name = c.int_key ? "enemy_num_missiles_easy" : "player_laser_width_easy";
+    SCOPED_TRACE(name + " = '" + c.value + "'");
+    GameConfig fresh;
+    WriteBytes(Data("Config.txt"), "[AI]\n" + name + " = " + c.value + "\n");
+    LogCapture log;
+    EXPECT_EQ(fresh.LoadConfig(), c.refusal == nullptr);
+    const GameSettings& easy = fresh.difficulty_settings[0];
+    if (c.refusal) {
+      // The line shows the value up to a NUL byte.
+      EXPECT_EQ(Errors(log),
+                "KAVEL ERROR    : GameConfig::ReadStoredConfig - failed to parse config on difficulty easy\n"
+                "KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key '" +
+                    name + "' of difficulty easy has the value '" + c.value.c_str() + "', " + c.refusal + "\n");
+      EXPECT_EQ(c.int_key ? easy.enemy_num_missiles : easy.player_laser_width, 0.0) << "nothing is stored";
+    } else {
+      EXPECT_EQ(Errors(log), "");
+      if (c.int_key) {
+        EXPECT_EQ(easy.enemy_num_missiles, static_cast<int>(c.read));
+      } else {
+        EXPECT_EQ(easy.player_laser_width, static_cast<float>(c.read));
+      }
+    }
+  }
 }
 
 TEST_F(GameConfigTest, EveryDefaultIsReadIntoItsField) {
@@ -321,10 +437,10 @@ TEST_F(GameConfigTest, AValueThatDoesNotConvertStopsTheStartNamingFileKeyDifficu
        "not a number"},
       {"enemy_missile_exp_radius_medium = 99999999999", "medium",
        "Data/Config.txt: key 'enemy_missile_exp_radius_medium' of difficulty medium has the value '99999999999', "
-       "which is not an integer"},
+       "which is out of the range of an int"},
       {"player_laser_width_easy = 1e99", "easy",
-       "Data/Config.txt: key 'player_laser_width_easy' of difficulty easy has the value '1e99', which is not a "
-       "number"},
+       "Data/Config.txt: key 'player_laser_width_easy' of difficulty easy has the value '1e99', which is out of the "
+       "range of a float"},
   };
   for (const BadValueCase& c : cases) {
     SCOPED_TRACE(c.line);
@@ -424,6 +540,9 @@ struct RangeCase {
 TEST_F(GameConfigTest, ValuesThatLeaveAGameUndefinedOrUnwinnableAreRefused) {
   const char* const below = "which is below 0";
   const char* const still = "which is not above 0";
+  const char* const spread = "which is not a spread of 1, 3, 5 or 7 missiles";
+  const char* const colors = "which is not 'RGB', 'CMY' or 'WWW'";
+  const char* const mode = "which is not 'SOLID' or 'BLEND'";
   const std::vector<RangeCase> cases = {
       {"enemy_num_missiles", below, nullptr},
       {"enemy_time_between_launch", below, nullptr},
@@ -436,9 +555,9 @@ TEST_F(GameConfigTest, ValuesThatLeaveAGameUndefinedOrUnwinnableAreRefused) {
       {"player_missile_speed", still, still},
       {"player_missile_exp_radius", below, nullptr},
       {"player_missile_exp_duration", below, nullptr},
-      {"player_launcher_string", nullptr, nullptr},  // judged when a game starts
-      {"player_laser_color_string", nullptr, nullptr},
-      {"player_laser_blend_mode_string", nullptr, nullptr},
+      {"player_launcher_string", spread, spread},
+      {"player_laser_color_string", colors, colors},
+      {"player_laser_blend_mode_string", mode, mode},
       {"player_laser_width", below, nullptr},
       {"player_laser_duration", below, nullptr},
       {"player_percent_city_left", nullptr, nullptr},  // never lost by damage, still won
@@ -488,29 +607,31 @@ TEST_F(GameConfigTest, NumbersThatAreNotFiniteAreRefusedAndEveryBadValueIsNamed)
 struct LauncherCase {
   int width;
   const char* text;
-  int position;         // the position refused
-  const char* refusal;  // null: played
+  const char* refusal;  // the end of the ERROR line; null: played
 };
 
-TEST_F(GameConfigTest, LauncherPositionsMustFitAPixelCoordinateOfTheWindow) {
+TEST_F(GameConfigTest, LauncherStringsMustReadAsTheEnemysSetupReadsThemAndFitAPixelCoordinate) {
   const char* const past = "puts a launcher more than 536870912 pixels from the window's left edge";
+  const std::string p0 = std::string("whose launcher position #0 ") + past;
+  const std::string p1 = std::string("whose launcher position #1 ") + past;
   const std::vector<LauncherCase> cases = {
-      {1024, "1 49", 0, nullptr},
-      {1024, "2 -3 524288", 0, nullptr},  // 2^29 pixels exactly
-      {1024, "1 -524288", 0, nullptr},
-      {1024, "2 0.5 524289", 1, past},
-      {1024, "1 -524289", 0, past},
-      {1024, "1 3e38", 0, past},
-      {2048, "1 262144", 0, nullptr},
-      {2048, "1 262145", 0, past},
-      {1024, "3 0.5 nan 0.5", 1, "is not a finite number"},
-      {1024, "1 -inf", 0, "is not a finite number"},
-      // Malformed strings are the enemy's setup to report, when a game starts.
-      {1024, "2 0.5", 0, nullptr},
-      {1024, "many", 0, nullptr},
-      {1024, "-4 1e30", 0, nullptr},
-      {1024, "2 1e30 trailing", 0, past},
-      {1024, "1 0.5 1e30", 0, nullptr},  // past the count: never read
+      {1024, "1 49", nullptr},
+      {1024, "2 -3 524288", nullptr},  // 2^29 pixels exactly
+      {1024, "1 -524288", nullptr},
+      {1024, "2 0.5 524289", p1.c_str()},
+      {1024, "1 -524289", p0.c_str()},
+      {1024, "1 3e38", p0.c_str()},
+      {2048, "1 262144", nullptr},
+      {2048, "1 262145", p0.c_str()},
+      {1024, "3 0.5 nan 0.5", "whose launcher position #1 is not a finite number"},
+      {1024, "1 -inf", "whose launcher position #0 is not a finite number"},
+      {1024, "2 1e30 trailing", p0.c_str()},  // the first thing wrong is told
+      {1024, "1 0.5 1e30", nullptr},            // past the count: never read
+      {1024, "-4 1e30", nullptr},               // no launchers
+      {1024, "2 0.5", "whose launcher position #1 is missing or not a number"},
+      {1024, "3 0.1 x 0.3", "whose launcher position #1 is missing or not a number"},
+      {1024, "many", "which does not start with the number of launchers"},
+      {1024, "", "which does not start with the number of launchers"},
   };
   const int saved_width = screen_width;
   for (const LauncherCase& c : cases) {
@@ -525,13 +646,86 @@ TEST_F(GameConfigTest, LauncherPositionsMustFitAPixelCoordinateOfTheWindow) {
       EXPECT_EQ(Errors(log),
                 "KAVEL ERROR    : GameConfig::ReadStoredConfig - the configuration: key 'enemy_launcher_string_hard' "
                 "of difficulty hard has the value '" +
-                    std::string(c.text) + "', whose launcher position #" + std::to_string(c.position) + " " +
-                    c.refusal + "\n");
+                    std::string(c.text) + "', " + c.refusal + "\n");
     } else {
       EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
     }
   }
   screen_width = saved_width;
+}
+
+struct SetupStringCase {
+  const char* key;
+  const char* value;
+  const char* refusal;  // the end of the ERROR line; null: played
+};
+
+bool SetupThrows(AI& side, const GameSettings& settings) {
+  try {
+    side.Setup(settings);
+  } catch (const KavelException&) {
+    return true;
+  }
+  return false;
+}
+
+// What the load refuses is what a game's start would refuse, so that a bad text
+// stops the program at its start and not when its difficulty is chosen.
+TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudgeThem) {
+  const char* const launchers = "which does not start with the number of launchers";
+  const char* const no_spread = "which does not start with the number of missiles per spread";
+  const char* const spread = "which is not a spread of 1, 3, 5 or 7 missiles";
+  const char* const colors = "which is not 'RGB', 'CMY' or 'WWW'";
+  const char* const mode = "which is not 'SOLID' or 'BLEND'";
+  const std::vector<SetupStringCase> cases = {
+      {"enemy_launcher_string", "0", nullptr},
+      {"enemy_launcher_string", "2 0.25 0.75 9", nullptr},  // numbers past the count are ignored
+      {"enemy_launcher_string", "1 0.5abc", nullptr},
+      {"enemy_launcher_string", "many", launchers},
+      {"enemy_launcher_string", "2 0.25", "whose launcher position #1 is missing or not a number"},
+      {"player_launcher_string", "1", nullptr},
+      {"player_launcher_string", "3", nullptr},
+      {"player_launcher_string", "5", nullptr},
+      {"player_launcher_string", "7 missiles", nullptr},
+      {"player_launcher_string", "4", spread},
+      {"player_launcher_string", "0", spread},
+      {"player_launcher_string", "9", spread},
+      {"player_launcher_string", "-1", spread},
+      {"player_launcher_string", "three", no_spread},
+      {"player_launcher_string", "", no_spread},
+      {"player_laser_color_string", "RGB", nullptr},
+      {"player_laser_color_string", "CMY", nullptr},
+      {"player_laser_color_string", "WWW", nullptr},
+      {"player_laser_color_string", "rgb", colors},
+      {"player_laser_color_string", "RGB ", colors},
+      {"player_laser_color_string", "RGBW", colors},
+      {"player_laser_color_string", "", colors},
+      {"player_laser_blend_mode_string", "SOLID", nullptr},
+      {"player_laser_blend_mode_string", "BLEND", nullptr},
+      {"player_laser_blend_mode_string", "solid", mode},
+      {"player_laser_blend_mode_string", "BLEND!", mode},
+  };
+  for (const SetupStringCase& c : cases) {
+    const std::string name = std::string(c.key) + "_medium";
+    SCOPED_TRACE(name + " = '" + c.value + "'");
+    GameConfig fresh;
+    fresh.SetDefaults();
+    fresh.config_file["AI"][name] = c.value;
+    LogCapture log;
+    EXPECT_EQ(fresh.ReadStoredConfig(), c.refusal == nullptr);
+    if (c.refusal) {
+      EXPECT_EQ(Errors(log), "KAVEL ERROR    : GameConfig::ReadStoredConfig - the configuration: key '" + name +
+                                 "' of difficulty medium has the value '" + c.value + "', " + c.refusal + "\n");
+    } else {
+      EXPECT_EQ(Errors(log), "");
+    }
+    fresh.SetDifficulty(1);
+    const GameSettings settings(fresh);
+    EnemyAI enemy;
+    PlayerAI player;
+    EXPECT_EQ(SetupThrows(enemy, settings) || SetupThrows(player, settings), c.refusal != nullptr)
+        << "the setups judge the text otherwise";
+  }
 }
 
 struct SeedCase {
@@ -540,11 +734,13 @@ struct SeedCase {
   const char* error_text;  // null when no ERROR line is expected
 };
 
-TEST_F(GameConfigTest, SeedIsReadFromTheRandomSectionOrIsMinusOne) {
+TEST_F(GameConfigTest, SeedIsTheWholeNumberOfTheRandomSectionOrMinusOne) {
   const std::vector<SeedCase> cases = {
       {"seed = 232\n", 232, nullptr},
-      {"seed = 12abc\n", 12, nullptr},
       {"seed = -5\n", -5, nullptr},
+      {"seed = 12  \n", 12, nullptr},
+      {"seed = 12abc\n", -1, "could not convert string (\"12abc\") to integer for seed value!"},
+      {"seed = 2.9\n", -1, "could not convert string (\"2.9\") to integer for seed value!"},
       {"seed = abc\n", -1, "could not convert string (\"abc\") to integer for seed value!"},
       {"seed =\n", -1, "could not convert string (\"\") to integer for seed value!"},
       {"other = 3\n", -1, "could not convert string (\"\") to integer for seed value!"},
@@ -559,11 +755,68 @@ TEST_F(GameConfigTest, SeedIsReadFromTheRandomSectionOrIsMinusOne) {
     EXPECT_EQ(fresh.GetSeed(), c.seed);
     if (c.error_text) {
       EXPECT_TRUE(log.Contains(c.error_text)) << log.Text();
+      EXPECT_EQ(log.Count("KAVEL ERROR"), 1) << log.Text();
     } else {
       EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
     }
     EXPECT_EQ(fresh.config_file.FindSection("RAND") != nullptr, c.rand_section != nullptr) << "nothing is created";
   }
+}
+
+TEST_F(GameConfigTest, EveryLineOfTheOverrideThatTheGameIgnoresGetsAWarningNamingItsLine) {
+  const std::string file =
+      "\xEF\xBB\xBF" "seed = 7\n"               // 1
+      "stray = 1\r\n"                           // 2
+      "\n"                                      // 3
+      "[AI]\n"                                  // 4
+      "enemy_num_misiles_easy = 10\n"           // 5
+      "enemy_num_missiles_easy = 10\r"          // 6
+      "# a comment\n"                           // 7
+      "   \n"                                   // 8
+      "enemy_num_missiles_easy 20\n"            // 9
+      " # indented note\n"                      // 10
+      "enemy_num_missiles_easy = 30\n"          // 11
+      "seed = 9\n"                              // 12
+      "[ai]\n"                                  // 13
+      "player_num_missiles_easy = 5\n"          // 14
+      "[RAND]\n"                                // 15
+      "seed = 8\n"                              // 16
+      "[GLOBAL]\n"                              // 17
+      "late = 1\n"                              // 18
+      "[AI\n";                                  // 19
+  LogCapture log;
+  EXPECT_TRUE(LoadWithOverride(file));
+  const std::string at = "KAVEL WARN     : GameConfig::LoadConfig - Data/Config.txt: line ";
+  const std::string no_setting =
+      "' is not a setting (key = value), a comment (a line that starts with #) or a section header ([name]) and "
+      "is ignored\n";
+  EXPECT_EQ(Warnings(log),
+            at + "1: key 'seed' stands above every section header and is ignored (it belongs under [RAND])\n" +
+                at + "2: key 'stray' stands above every section header and is ignored\n" +
+                at + "5: key 'enemy_num_misiles_easy' is not a setting of the section [AI] and is ignored\n" +
+                at + "9: 'enemy_num_missiles_easy 20" + no_setting +
+                at + "10: ' # indented note" + no_setting +
+                at + "11: key 'enemy_num_missiles_easy' is set again and is ignored: line 6 sets it\n" +
+                at + "12: key 'seed' is not a setting of the section [AI] and is ignored (it belongs under [RAND])\n" +
+                at + "14: key 'player_num_missiles_easy' is in the section [ai], which the game does not read, and "
+                     "is ignored (it belongs under [AI])\n" +
+                at + "18: key 'late' is in the section [GLOBAL], which the game does not read, and is ignored\n" +
+                at + "19: '[AI" + no_setting);
+  // What the lines do is unchanged: the first value of a key counts.
+  EXPECT_EQ(config.difficulty_settings[0].enemy_num_missiles, 10);
+  EXPECT_EQ(config.GetSeed(), 8);
+
+  // A file of settings, comments and blank lines only has nothing to warn of.
+  GameConfig clean;
+  LogCapture clean_log;
+  WriteBytes(Data("Config.txt"),
+             "\xEF\xBB\xBF# mine\r\n\r\n[AI]\r\nenemy_num_missiles_easy=10\r\n  \r\n[RAND]\r\nseed = 3\r\n[AI]\r\n"
+             "player_laser_color_string_hard = WWW\r\n");
+  EXPECT_TRUE(clean.LoadConfig());
+  EXPECT_EQ(Warnings(clean_log), "");
+  EXPECT_EQ(clean.difficulty_settings[0].enemy_num_missiles, 10);
+  EXPECT_EQ(clean.difficulty_settings[2].player_laser_color_string, "WWW");
+  EXPECT_EQ(clean.GetSeed(), 3);
 }
 
 TEST_F(GameConfigTest, SettingsTakeEachFieldFromTheDifficultyChosenForItsKey) {

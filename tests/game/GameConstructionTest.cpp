@@ -91,6 +91,9 @@ TEST_F(GameConstructionTest, AConfigurationValueThatDoesNotConvertOrCannotBePlay
       {"enemy_launcher_string_custom = 1 nan",
        "Data/Config.txt: key 'enemy_launcher_string_custom' of difficulty custom has the value '1 nan', whose "
        "launcher position #0 is not a finite number\n"},
+      {"player_laser_blend_mode_string_hard = Solid",
+       "Data/Config.txt: key 'player_laser_blend_mode_string_hard' of difficulty hard has the value 'Solid', which is "
+       "not 'SOLID' or 'BLEND'\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

@@ -238,25 +238,28 @@ class GameBadSettingsTest : public ::testing::Test {
     WriteGameData();
     ResetInputState();
   }
-  void TearDown() override { std::remove("Data/Config.txt"); }
 };
 
-// Settings are only checked when a game starts: the sides' exceptions leave the
-// handler, to end the program through main.
+// The load refuses such texts before a game is built; settings that reach the
+// sides otherwise are still judged when a game starts, and the sides' exceptions
+// leave the handler, to end the program through main.
 TEST_F(GameBadSettingsTest, ASideThatCannotBeSetUpStopsTheStart) {
   struct Case {
-    const char* override_line;
+    std::string GameSettings::*field;
+    const char* value;
     const char* failure;
   };
   const Case cases[] = {
-      {"enemy_launcher_string_easy = many", "EnemyAI::Setup - could not read number of launchers from nlstr 'many'\n"},
-      {"player_launcher_string_easy = 4", "Player::Setup - spread number is invalid (4)\n"},
-      {"player_laser_color_string_easy = rgb", "Failed to read valid value from laser color string. str is 'rgb'"},
+      {&GameSettings::enemy_launcher_string, "many",
+       "EnemyAI::Setup - could not read number of launchers from nlstr 'many'\n"},
+      {&GameSettings::player_launcher_string, "4", "Player::Setup - spread number is invalid (4)\n"},
+      {&GameSettings::player_laser_color_string, "rgb",
+       "Failed to read valid value from laser color string. str is 'rgb'"},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.override_line);
-    WriteTextFile("Data/Config.txt", std::string("[AI]\n") + c.override_line + "\n");
+    SCOPED_TRACE(c.value);
     Game game("Data/Cities.txt");
+    game.config.difficulty_settings[0].*c.field = c.value;
     game.state = GAME_MENU;
     try {
       game.HandleEvent(KeyDownEvent(KEY_CODE_1));

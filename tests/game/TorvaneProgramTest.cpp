@@ -23,18 +23,23 @@ TEST_F(TorvaneProgramTest, WithoutTheCitiesFileTheGameReportsAndClosesWithCodeZe
   EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
 }
 
-// A setting that only fails when a game starts ends the main loop the same way.
-TEST_F(TorvaneProgramTest, AGameThatCannotStartEndsTheProgramWithCodeZero) {
+// A setting that a game's start could not use stops the program at its start,
+// with a line that names it, and not when its difficulty is chosen.
+TEST_F(TorvaneProgramTest, ASettingAGameCannotStartWithStopsTheProgramAtItsStart) {
   TorvaneRun run;
   ASSERT_TRUE(run.Prepare(true));
   ASSERT_TRUE(run.WriteConfig("[AI]\nplayer_launcher_string_easy = 4\n"));
-  ASSERT_NO_FATAL_FAILURE(Launch(run));
-  ASSERT_TRUE(Key("1"));
-  EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
-  EXPECT_TRUE(InOrder(run.Log(), {"Player::Setup - spread is 4", "Player::Setup - spread number is invalid (4)",
-                                  "KAVEL ERROR    : Game encountered an exception and needs to close.\n",
-                                  "KAVEL INFO     : Game closed.\n"}))
-      << run.Log();
+  run.Start();
+  EXPECT_EQ(run.WaitForExit(60), 0) << run.Output();
+  const std::string log = run.Log();
+  EXPECT_TRUE(InOrder(log, {"KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key "
+                            "'player_launcher_string_easy' of difficulty easy has the value '4', which is not a "
+                            "spread of 1, 3, 5 or 7 missiles\n",
+                            "KAVEL ERROR    : Failed to load config!\n",
+                            "KAVEL ERROR    : Game encountered an exception and needs to close.\n",
+                            "KAVEL INFO     : Game closed.\n"}))
+      << log;
+  EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
 }
 
 TEST_F(TorvaneProgramTest, WithoutTheFontTheGameWarnsAndCloseFromTheMenuEndsIt) {
