@@ -1,17 +1,38 @@
 #include "CitiesFile.hpp"
 
+#include <cerrno>
+#include <system_error>
+
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "LineReading.hpp"
 #include "StringUtils.hpp"
 
-void ReadCitiesFile(FILE* file, const CityLineHandler& add) {
+namespace {
+
+std::string ReadFailure(const std::string& path, int error) {
+  // A folder opens for reading here and fails at the first read.
+  if (error == EISDIR) return StringPrintF("the cities file '%s' is a folder, not a file.", path.c_str());
+  const std::string reason = error > 0 ? std::generic_category().message(error) : "unknown error";
+  return StringPrintF("the cities file '%s' cannot be read (%s).", path.c_str(), reason.c_str());
+}
+
+}  // namespace
+
+void ReadCitiesFile(FILE* file, const std::string& path, const CityLineHandler& add) {
   int count = 0;
+  int lines = 0;
+  int read_error = 0;
   std::string line;
-  // A read error ends the file as its end does (a directory opens but never reads).
+  // A read error ends the file as its end does.
   while (!std::feof(file) && !std::ferror(file)) {
+    errno = 0;
     GetLinePlatformIndependent(file, line);
-    KavelInfo() << StringPrintF("line read for city = '%s'", line.c_str()) << std::endl;
+    if (std::ferror(file)) read_error = errno > 0 ? errno : -1;
+    ++lines;
+    // A binary file given as the cities file must not write raw bytes to the
+    // terminal and the log.
+    KavelInfo() << StringPrintF("line read for city = '%s'", EscapeNonPrintable(line).c_str()) << std::endl;
     if (line.empty()) continue;
     ++count;
     const std::string::size_type comma = line.find(',');
@@ -20,5 +41,21 @@ void ReadCitiesFile(FILE* file, const CityLineHandler& add) {
     }
     add(line.substr(0, comma), line.substr(comma + 1));
   }
-  if (count == 0) throw KavelException("No cities detected!\n");
+  if (count == 0) {
+    const KavelException refusal("No cities detected!\n");
+    std::string why;
+    if (read_error) {
+      why = ReadFailure(path, read_error);
+    } else if (lines == 1) {
+      why = StringPrintF("the cities file '%s' is empty.", path.c_str());
+    } else {
+      why = StringPrintF("the cities file '%s' holds no city line, only empty lines.", path.c_str());
+    }
+    KavelError() << "Game::LoadCities - " << why << std::endl;
+    throw refusal;
+  }
+  if (read_error) {
+    KavelError() << "Game::LoadCities - " << ReadFailure(path, read_error)
+                 << " The cities read before the failure are kept." << std::endl;
+  }
 }

@@ -105,7 +105,7 @@ void Game::LoadCities(std::string path, int width, int height) {
   FILE* file = std::fopen(path.c_str(), "rb");
   if (!file) throw KavelException(StringPrintF("Could not open game setup file (%s)!\n", path.c_str()));
   FileCloser closer(file);
-  ReadCitiesFile(file, [&](const std::string& name, const std::string& bitmap) {
+  ReadCitiesFile(file, path, [&](const std::string& name, const std::string& bitmap) {
     City* city = new City(name, bitmap, width, height);
     auto found = cities.find(name);
     if (found != cities.end()) {

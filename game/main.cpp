@@ -1,4 +1,6 @@
+#include <cstdlib>
 #include <iostream>
+#include <string>
 
 #include "Allegro5Image.hpp"
 #include "Allegro5System.hpp"
@@ -14,8 +16,9 @@
 
 int main() {
   TurnLogOn();
-  if (!SendLogToFile("TorvaneLog.txt", "Torvane log:\n", false)) {
-    std::cout << "Failed to open TorvaneLog.txt!" << std::endl;
+  std::string log_failure;
+  if (!SendLogToFile("TorvaneLog.txt", "Torvane log:\n", false, &log_failure)) {
+    std::cout << "Failed to open TorvaneLog.txt! (" << log_failure << ")" << std::endl;
   }
 
   game_system = GetAllegro5System();
@@ -43,6 +46,9 @@ int main() {
     game_font = game_window->DefaultFont();
   }
 
+  // A refused start (a setting that cannot be used, a missing cities file, an
+  // image that does not load) must not look like a normal quit to a launcher.
+  int status = 0;
   try {
     Game game("Data/Cities.txt");
     KavelInfo() << "Game successfully created." << std::endl;
@@ -50,8 +56,9 @@ int main() {
     game.Run();
   } catch (...) {
     KavelError() << "Game encountered an exception and needs to close." << std::endl;
+    status = EXIT_FAILURE;
   }
 
   KavelInfo() << "Game closed." << std::endl;
-  return 0;
+  return status;
 }

@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <system_error>
 
 #include "KavelException.hpp"
 
@@ -14,6 +15,10 @@ std::once_flag logger_once;
 
 const char* const kPrefixes[] = {"KAVEL INFO     : ", "KAVEL WARN     : ", "KAVEL ERROR    : ",
                                  "KAVEL CRITICAL : ", "KAVEL LOG NONE : "};
+
+std::string SystemReason(int error) {
+  return error > 0 ? std::generic_category().message(error) : std::string("unknown error");
+}
 
 KavelLogGuard MakeGuard(const char* prefix, KAVEL_LOGGING_LEVEL level) {
   if (logger_retired.load()) return KavelLogGuard(nullptr, prefix, level);
@@ -70,6 +75,7 @@ void KavelLogger::Retire() {
   logger->global_level.store(KAVEL_LOG_LEVEL_NONE);
   logger->saved_level = KAVEL_LOG_LEVEL_NONE;
   logger->outputs.clear();
+  logger->log_file_output = nullptr;
   UnLockMutex(&logger->mtx, "void KavelLogger::Retire()");
 }
 
@@ -116,6 +122,7 @@ void KavelLogger::AddOutput(std::ostream& stream) {
 void KavelLogger::RemoveOutput(std::ostream& stream) {
   LockMutex(&mtx, "void KavelLogger::RemoveOutput(std::ostream&)");
   outputs.erase(&stream);
+  if (&stream == log_file_output) log_file_output = nullptr;
   UnLockMutex(&mtx, "void KavelLogger::RemoveOutput(std::ostream&)");
 }
 
@@ -137,14 +144,27 @@ KavelLogGuard::KavelLogGuard(KavelLogger* logger, const char* prefix, KAVEL_LOGG
   WritePrefix(prefix);
 }
 
+void KavelLogger::ReportLogFileFailure() {
+  if (log_file_error < 0 || !log_file_output) return;
+  outputs.erase(log_file_output);
+  log_file_output = nullptr;
+  // Written whatever the threshold: the line that failed passed it, and a log that
+  // stops must not stop unseen.
+  const std::string text = "Failed to write to the log file " + log_file_path + " (" + SystemReason(log_file_error) +
+                           "); logging goes on without it.";
+  for (std::ostream* out : outputs) *out << kPrefixes[KAVEL_LOG_LEVEL_ERROR] << text << std::endl;
+}
+
 void KavelLogGuard::WritePrefix(const char* prefix) {
   if (Passes() && prefix) {
-    for (std::ostream* out : log->outputs) *out << prefix;
+    log->WriteEach([prefix](std::ostream& out) { out << prefix; });
   }
 }
 
 KavelLogGuard::~KavelLogGuard() {
-  if (log) UnLockMutex(&log->mtx, "KavelLogGuard::~KavelLogGuard()");
+  if (!log) return;
+  log->ReportLogFileFailure();
+  UnLockMutex(&log->mtx, "KavelLogGuard::~KavelLogGuard()");
 }
 
 bool KavelLogGuard::Passes() const {
@@ -153,7 +173,7 @@ bool KavelLogGuard::Passes() const {
 
 KavelLogGuard& KavelLogGuard::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
   if (Passes()) {
-    for (std::ostream* out : log->outputs) manipulator(*out);
+    log->WriteEach([manipulator](std::ostream& out) { manipulator(out); });
   }
   return *this;
 }
@@ -174,20 +194,38 @@ void TurnLogOff() {
   if (!logger_retired.load()) KavelLogger::Instance().TurnLogOff();
 }
 
-bool SendLogToFile(const std::string& path, const std::string& header, bool append) {
-  if (logger_retired.load()) return false;
+bool SendLogToFile(const std::string& path, const std::string& header, bool append, std::string* failure) {
+  if (logger_retired.load()) {
+    if (failure) *failure = "the logger has shut down";
+    return false;
+  }
   KavelLogger& logger = KavelLogger::Instance();
   std::ofstream& file = KavelLogger::LogFile();
   LockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
   logger.outputs.erase(&file);
+  logger.log_file_output = nullptr;
+  logger.log_file_error = -1;
   if (file.is_open()) file.close();
   file.clear();
+  errno = 0;
   file.open(path, append ? (std::ios::out | std::ios::app) : std::ios::out);
+  int error = errno;
   bool ok = file.good();
   if (ok) {
-    logger.outputs.insert(&file);
+    // The header is flushed at once, so a file that takes no byte (a full disk) is
+    // refused here rather than found out at the first log line.
+    errno = 0;
     file << header << std::endl;
+    error = errno;
+    ok = file.good();
+    if (!ok) file.close();
+  }
+  if (ok) {
+    logger.outputs.insert(&file);
+    logger.log_file_output = &file;
+    logger.log_file_path = path;
   }
   UnLockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
+  if (failure) *failure = ok ? std::string() : SystemReason(error);
   return ok;
 }

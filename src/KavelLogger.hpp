@@ -2,6 +2,7 @@
 #define KAVEL_LOGGER_HPP
 
 #include <atomic>
+#include <cerrno>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -47,16 +48,40 @@ class KavelLogger {
 
  private:
   friend class KavelLogGuard;
-  friend bool SendLogToFile(const std::string& path, const std::string& header, bool append);
+  friend bool SendLogToFile(const std::string& path, const std::string& header, bool append, std::string* failure);
   KavelLogger();
   ~KavelLogger() = default;
   static void Retire();
+
+  // Writes to every output in turn and notes the first failed write to the log
+  // file, with the system's reason, for ReportLogFileFailure.
+  template <class Write>
+  void WriteEach(const Write& write) {
+    for (std::ostream* out : outputs) {
+      if (out != log_file_output) {
+        write(*out);
+        continue;
+      }
+      errno = 0;
+      write(*out);
+      if (out->fail() && log_file_error < 0) log_file_error = errno;
+    }
+  }
+  // Once a write to the log file has failed: takes the file out of the outputs and
+  // says so, once, on the outputs left. Called at the end of a message, so the
+  // report never splits a line of the terminal.
+  void ReportLogFileFailure();
 
   CXX11Mutex mtx;
   std::atomic<KAVEL_LOGGING_LEVEL> global_level;
   KAVEL_LOGGING_LEVEL saved_level;
   KAVEL_LOGGING_LEVEL message_level;
   std::unordered_set<std::ostream*> outputs;
+  // The log file while it is an output, the path it was opened with, and the
+  // error number of its first failed write (-1 while none failed).
+  std::ostream* log_file_output = nullptr;
+  std::string log_file_path;
+  int log_file_error = -1;
 };
 
 // One message. Returned by value from an entry point; holds the logger's mutex
@@ -79,11 +104,11 @@ class KavelLogGuard {
       // A null C string would put every output into a failed state for good,
       // silencing standard output and the log file alike.
       if (value == nullptr) {
-        for (std::ostream* out : log->outputs) *out << "(null)";
+        log->WriteEach([](std::ostream& out) { out << "(null)"; });
         return *this;
       }
     }
-    for (std::ostream* out : log->outputs) *out << value;
+    log->WriteEach([&value](std::ostream& out) { out << value; });
     return *this;
   }
   KavelLogGuard& operator<<(std::ostream& (*manipulator)(std::ostream&));
@@ -107,6 +132,11 @@ KavelLogGuard KavelLogWithPrefix(const char* prefix);
 void TurnLogOn();
 void TurnLogOff();
 
-bool SendLogToFile(const std::string& path, const std::string& header, bool append);
+// Makes the file at path an output of the logger, truncated or appended to, and
+// writes the header to it alone. False when the file cannot be opened or the
+// header cannot be written; the system's reason then goes to *failure when given.
+// A write to the file that fails later is reported once on the other outputs, and
+// the file is left out from then on.
+bool SendLogToFile(const std::string& path, const std::string& header, bool append, std::string* failure = nullptr);
 
 #endif

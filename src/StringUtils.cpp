@@ -92,6 +92,36 @@ bool HasPointerConversion(const char* format) {
   return false;
 }
 
+// The length of the well-formed UTF-8 sequence of a printable character that
+// starts at text[at], or 0. The ranges of the second byte shut out overlong forms,
+// the surrogates and code points above U+10FFFF.
+size_t PrintableUtf8Length(const std::string& text, size_t at) {
+  const unsigned char lead = static_cast<unsigned char>(text[at]);
+  size_t length = 0;
+  unsigned char low = 0x80, high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) {
+    length = 2;
+    // U+0080 to U+009F are the C1 control characters.
+    if (lead == 0xC2) low = 0xA0;
+  } else if (lead >= 0xE0 && lead <= 0xEF) {
+    length = 3;
+    if (lead == 0xE0) low = 0xA0;
+    if (lead == 0xED) high = 0x9F;
+  } else if (lead >= 0xF0 && lead <= 0xF4) {
+    length = 4;
+    if (lead == 0xF0) low = 0x90;
+    if (lead == 0xF4) high = 0x8F;
+  } else {
+    return 0;
+  }
+  if (text.size() - at < length) return 0;
+  for (size_t i = 1; i < length; ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[at + i]);
+    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+  }
+  return length;
+}
+
 }  // namespace
 
 std::string StringPrintF(const char* format, ...) {
@@ -418,6 +448,31 @@ std::string BuildNumberString(bool negative, std::string digits, int point, int 
   if (exponent != 0) {
     out += 'e';
     out += std::to_string(exponent);
+  }
+  return out;
+}
+
+std::string EscapeNonPrintable(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  while (at < text.size()) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    if (c >= 0x20 && c < 0x7F) {
+      out += static_cast<char>(c);
+      ++at;
+      continue;
+    }
+    if (const size_t length = PrintableUtf8Length(text, at)) {
+      out.append(text, at, length);
+      at += length;
+      continue;
+    }
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 0x0F];
+    ++at;
   }
   return out;
 }

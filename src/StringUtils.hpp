@@ -25,6 +25,14 @@ std::list<std::string> SplitByDelimiter(const std::string& text, char delimiter)
 std::vector<std::string> SplitByDelimiters(const std::string& text, const std::string& delimiters);
 std::string ReplaceAll(const std::string& text, const char* find, const char* replacement);
 
+// The text with every byte that is not printable text written as \xNN (two
+// lowercase hexadecimal digits): control bytes, DEL, bytes outside a well-formed
+// UTF-8 sequence, and the UTF-8 sequences of the C1 control characters. Printable
+// ASCII, the backslash included, and well-formed UTF-8 stay as they are, so a
+// Windows path or an accented name reads as typed. For showing untrusted text on a
+// terminal or in a log.
+std::string EscapeNonPrintable(const std::string& text);
+
 const char* SkipLeadingWhiteSpace(const char* text);
 void TrimTrailingWhiteSpace(char* text);
 const char* ReadQuotedString(const char* text, std::string& out);

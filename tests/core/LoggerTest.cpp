@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include <atomic>
+#include <csignal>
 #include <fstream>
 #include <iostream>
 #include <set>
@@ -254,6 +258,82 @@ TEST_F(LoggerTest, AFileThatCannotBeOpenedLeavesTheOtherOutputs) {
   EXPECT_EQ(capture.Text(), "KAVEL INFO     : after failure\n");
   EXPECT_EQ(ReadFile("kept.txt"), "kept\n");
   EXPECT_TRUE(std::cout.good());
+}
+
+TEST_F(LoggerTest, AFileThatCannotBeOpenedOrTakesNoByteGivesTheSystemsReason) {
+  ASSERT_TRUE(mkdir("log-folder", 0755) == 0 || errno == EEXIST);
+  struct Case {
+    const char* path;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"/nonexistent-dir/log.txt", "No such file or directory"},
+      {"log-folder", "Is a directory"},
+      // Opens, but refuses the header: a full disk.
+      {"/dev/full", "No space left on device"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    capture.Clear();
+    std::string failure = "not set";
+    EXPECT_FALSE(SendLogToFile(c.path, "header", false, &failure));
+    EXPECT_EQ(failure, c.reason);
+    KavelInfo() << "after failure" << std::endl;
+    EXPECT_EQ(capture.Text(), "KAVEL INFO     : after failure\n");
+  }
+  std::string failure = "not set";
+  EXPECT_TRUE(SendLogToFile("opened.txt", "header", false, &failure));
+  EXPECT_EQ(failure, "");
+}
+
+// Lets files of this process grow to the given size only, as a disk that fills up
+// while the game runs; writes beyond fail with EFBIG instead of a signal.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &saved);
+    previous_handler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    set = setrlimit(RLIMIT_FSIZE, &limited) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previous_handler);
+  }
+  bool set = false;
+
+ private:
+  rlimit saved{};
+  void (*previous_handler)(int) = SIG_DFL;
+};
+
+TEST_F(LoggerTest, AFailedWriteToTheLogFileIsReportedOnceRightAfterTheLineThatFailed) {
+  {
+    FileSizeLimit limit(64);
+    ASSERT_TRUE(limit.set);
+    ASSERT_TRUE(SendLogToFile("limited.txt", "Header", false));
+    KavelInfo() << "first line fits" << std::endl;
+    KavelInfo() << "second line goes past the limit" << std::endl;
+    KavelInfo() << "third line" << std::endl;
+    KavelError() << "fourth line" << std::endl;
+  }
+  // The report follows the second line at once: every line is flushed as it ends.
+  EXPECT_EQ(
+      capture.Text(),
+      "KAVEL INFO     : first line fits\n"
+      "KAVEL INFO     : second line goes past the limit\n"
+      "KAVEL ERROR    : Failed to write to the log file limited.txt (File too large); logging goes on without it.\n"
+      "KAVEL INFO     : third line\n"
+      "KAVEL ERROR    : fourth line\n");
+  const std::string written = ReadFile("limited.txt");
+  EXPECT_EQ(written.rfind("Header\nKAVEL INFO     : first line fits\nKAVEL INFO     : second", 0), 0u) << written;
+  EXPECT_EQ(written.size(), 64u);
+
+  // A log file opened anew is written and watched again.
+  ASSERT_TRUE(SendLogToFile("after.txt", "Header", false));
+  KavelInfo() << "back in a file" << std::endl;
+  EXPECT_EQ(ReadFile("after.txt"), "Header\nKAVEL INFO     : back in a file\n");
 }
 
 }  // namespace

@@ -159,6 +159,36 @@ TEST(ReplaceAll, ReplacesEachHitAndResumesBehindTheReplacement) {
   }
 }
 
+TEST(EscapeNonPrintable, KeepsPrintableTextAndWritesEveryOtherByteAsHex) {
+  struct Case {
+    const char* name;
+    std::string text;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"printable ASCII, backslash and quote kept", "Chicago,Data\\C i t y's.bmp ~", "Chicago,Data\\C i t y's.bmp ~"},
+      {"empty", "", ""},
+      {"NUL, tab, CR, LF", std::string("a\0b\tc\rd\ne", 9), "a\\x00b\\x09c\\x0dd\\x0ae"},
+      {"escape sequence and DEL", "\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
+      {"two, three and four byte UTF-8", "S\xc3\xa3o \xe2\x82\xac \xf0\x9f\x8f\x99",
+       "S\xc3\xa3o \xe2\x82\xac \xf0\x9f\x8f\x99"},
+      {"the edges of the code space", "\xc2\xa0 \xef\xbf\xbf \xf4\x8f\xbf\xbf",
+       "\xc2\xa0 \xef\xbf\xbf \xf4\x8f\xbf\xbf"},
+      {"C1 control characters", "\xc2\x80\xc2\x9b\xc2\x9f", "\\xc2\\x80\\xc2\\x9b\\xc2\\x9f"},
+      {"lone continuation bytes", "\x80x\xbf", "\\x80x\\xbf"},
+      {"lead bytes that never start a sequence", "\xc0\xaf\xc1\xbf\xf5\x80\x80\x80\xff",
+       "\\xc0\\xaf\\xc1\\xbf\\xf5\\x80\\x80\\x80\\xff"},
+      {"overlong three and four byte forms", "\xe0\x9f\xbf\xf0\x8f\xbf\xbf", "\\xe0\\x9f\\xbf\\xf0\\x8f\\xbf\\xbf"},
+      {"surrogates", "\xed\xa0\x80\xed\x9f\xbf", "\\xed\\xa0\\x80\xed\x9f\xbf"},
+      {"above U+10FFFF", "\xf4\x90\x80\x80", "\\xf4\\x90\\x80\\x80"},
+      {"a sequence cut by the end", "ok\xe2\x82", "ok\\xe2\\x82"},
+      {"a sequence cut by ASCII", "\xe2\x82z\xc3", "\\xe2\\x82z\\xc3"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(EscapeNonPrintable(c.text), c.expected) << c.name;
+  }
+}
+
 TEST(WhiteSpace, SkipLeadingAndTrimTrailing) {
   struct Case {
     const char* text;

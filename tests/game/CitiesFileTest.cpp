@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -8,6 +12,7 @@
 
 #include "CitiesFile.hpp"
 #include "CitiesFileReading.hpp"
+#include "KavelException.hpp"
 #include "LogCapture.hpp"
 #include "TemporaryFile.hpp"
 
@@ -52,7 +57,7 @@ TEST(CitiesFileTest, EveryLineIsLoggedAndAFailureOfTheCityPassesThrough) {
   ASSERT_NE(file, nullptr);
   LogCapture log;
   int added = 0;
-  EXPECT_THROW(ReadCitiesFile(file,
+  EXPECT_THROW(ReadCitiesFile(file, "cities.txt",
                               [&](const std::string& name, const std::string&) {
                                 ++added;
                                 if (name == "b") throw std::runtime_error("no bitmap");
@@ -62,6 +67,110 @@ TEST(CitiesFileTest, EveryLineIsLoggedAndAFailureOfTheCityPassesThrough) {
   EXPECT_EQ(added, 2);
   EXPECT_EQ(log.Count("KAVEL INFO     : line read for city = '"), 3) << log.Text();
   EXPECT_TRUE(log.Contains("line read for city = ''\n")) << log.Text();
+}
+
+// A binary file, or a line that holds a terminal's control sequence, reaches the
+// log and the terminal as text; the city gets the bytes as they are.
+TEST(CitiesFileTest, LinesAreLoggedWithTheirUnprintableBytesEscaped) {
+  const std::string line = std::string("\x1b[2J\xff\xc3\xa9\t\x7f", 9) + std::string("\0,x\x01", 4);
+  FILE* file = TemporaryFileWith(line + "\n");
+  ASSERT_NE(file, nullptr);
+  LogCapture log;
+  CityLines got;
+  ReadCitiesFile(file, "cities.txt",
+                 [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
+  std::fclose(file);
+  EXPECT_EQ(got, CityLines({{line.substr(0, 10), "x\x01"}}));
+  EXPECT_TRUE(log.Contains("KAVEL INFO     : line read for city = '\\x1b[2J\\xff\xc3\xa9\\x09\\x7f\\x00,x\\x01'\n"))
+      << log.Text();
+}
+
+// A stream that hands out its bytes and then fails, as a disk that cannot be read.
+FILE* FailingAfter(const std::string& bytes) {
+  struct Source {
+    std::string bytes;
+    size_t at = 0;
+  };
+  cookie_io_functions_t functions = {};
+  functions.read = [](void* cookie, char* buffer, size_t size) -> ssize_t {
+    Source* source = static_cast<Source*>(cookie);
+    if (source->at == source->bytes.size()) {
+      errno = EIO;
+      return -1;
+    }
+    const size_t n = std::min(size, source->bytes.size() - source->at);
+    source->bytes.copy(buffer, n, source->at);
+    source->at += n;
+    return static_cast<ssize_t>(n);
+  };
+  functions.close = [](void* cookie) {
+    delete static_cast<Source*>(cookie);
+    return 0;
+  };
+  Source* source = new Source{bytes};
+  FILE* file = fopencookie(source, "r", functions);
+  if (!file) delete source;
+  return file;
+}
+
+// Folders open for reading here and fail at the first read.
+FILE* OpenFolder() {
+  char pattern[] = "/tmp/cities-folder-XXXXXX";
+  const char* folder = mkdtemp(pattern);
+  if (!folder) return nullptr;
+  FILE* file = std::fopen(folder, "rb");
+  std::remove(folder);
+  return file;
+}
+
+TEST(CitiesFileTest, AFileWithoutCitiesSaysWhichCaseItIsAndNamesTheFile) {
+  struct Case {
+    const char* name;
+    std::function<FILE*()> open;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"empty", [] { return TemporaryFileWith(""); }, "the cities file 'Data/Cities.txt' is empty."},
+      {"empty lines", [] { return TemporaryFileWith("\n\r\n\r"); },
+       "the cities file 'Data/Cities.txt' holds no city line, only empty lines."},
+      {"a folder", OpenFolder, "the cities file 'Data/Cities.txt' is a folder, not a file."},
+      {"unreadable", [] { return FailingAfter(""); },
+       "the cities file 'Data/Cities.txt' cannot be read (Input/output error)."},
+      {"unreadable after an empty line", [] { return FailingAfter("\n"); },
+       "the cities file 'Data/Cities.txt' cannot be read (Input/output error)."},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FILE* file = c.open();
+    ASSERT_NE(file, nullptr);
+    LogCapture log;
+    std::string failure;
+    try {
+      ReadCitiesFile(file, "Data/Cities.txt", [](const std::string&, const std::string&) {});
+    } catch (const KavelException& e) {
+      failure = e.what();
+    }
+    std::fclose(file);
+    EXPECT_EQ(failure, "No cities detected!\n");
+    const std::string lines = "KAVEL ERROR    : No cities detected!\n\nKAVEL ERROR    : Game::LoadCities - ";
+    EXPECT_TRUE(log.Contains(lines + c.why + "\n")) << log.Text();
+    EXPECT_EQ(log.Count("Game::LoadCities"), 1) << log.Text();
+  }
+}
+
+TEST(CitiesFileTest, AReadErrorAfterACityKeepsTheCitiesReadAndIsLogged) {
+  FILE* file = FailingAfter("a,1\nb,");
+  ASSERT_NE(file, nullptr);
+  LogCapture log;
+  CityLines got;
+  ReadCitiesFile(file, "Data/Cities.txt",
+                 [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
+  std::fclose(file);
+  EXPECT_EQ(got, CityLines({{"a", "1"}, {"b", ""}}));
+  EXPECT_TRUE(
+      log.Contains("KAVEL ERROR    : Game::LoadCities - the cities file 'Data/Cities.txt' cannot be read "
+                   "(Input/output error). The cities read before the failure are kept.\n"))
+      << log.Text();
 }
 
 }  // namespace

@@ -2,35 +2,89 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 #include "TorvaneProgram.hpp"
 
 namespace torvane_test {
 namespace {
 
-TEST_F(TorvaneProgramTest, WithoutTheCitiesFileTheGameReportsAndClosesWithCodeZero) {
-  TorvaneRun run;
-  ASSERT_TRUE(run.Prepare(true));
-  std::remove(run.Path("Data/Cities.txt").c_str());
-  run.Start();
-  EXPECT_EQ(run.WaitForExit(60), 0) << run.Output();
-  const std::string log = run.Log();
-  EXPECT_TRUE(InOrder(
-      log, {"KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n",
-            "KAVEL ERROR    : Game encountered an exception and needs to close.\n", "KAVEL INFO     : Game closed.\n"}))
-      << log;
-  EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
+const char* const kRefused = "KAVEL ERROR    : Game encountered an exception and needs to close.\n";
+const char* const kClosed = "KAVEL INFO     : Game closed.\n";
+
+bool WriteData(const TorvaneRun& run, const std::string& name, const std::string& bytes) {
+  std::ofstream file(run.Path(name), std::ios::binary | std::ios::trunc);
+  file << bytes;
+  return static_cast<bool>(file);
+}
+
+// A start the game refuses is told apart from a normal quit by its exit status,
+// after the lines that say why.
+TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
+  struct Case {
+    const char* name;
+    std::function<bool(TorvaneRun&)> prepare;
+    std::vector<std::string> lines;
+  };
+  const Case cases[] = {
+      {"no cities file",
+       [](TorvaneRun& run) { return std::remove(run.Path("Data/Cities.txt").c_str()) == 0; },
+       {"KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n"}},
+      {"an empty cities file",
+       [](TorvaneRun& run) { return WriteData(run, "Data/Cities.txt", ""); },
+       {"KAVEL ERROR    : No cities detected!\n",
+        "KAVEL ERROR    : Game::LoadCities - the cities file 'Data/Cities.txt' is empty.\n"}},
+      {"a folder as the cities file",
+       [](TorvaneRun& run) {
+         return std::remove(run.Path("Data/Cities.txt").c_str()) == 0 &&
+                mkdir(run.Path("Data/Cities.txt").c_str(), 0755) == 0;
+       },
+       {"KAVEL ERROR    : No cities detected!\n",
+        "KAVEL ERROR    : Game::LoadCities - the cities file 'Data/Cities.txt' is a folder, not a file.\n"}},
+      {"a binary cities file",
+       [](TorvaneRun& run) { return WriteData(run, "Data/Cities.txt", std::string("\x1b[2J\xff\0\x7f", 7)); },
+       {"KAVEL INFO     : line read for city = '\\x1b[2J\\xff\\x00\\x7f'\n", "KAVEL ERROR    : No comma detected."}},
+      {"a setting that is no number",
+       [](TorvaneRun& run) { return run.WriteConfig("[AI]\nenemy_num_missiles_easy = many\n"); },
+       {"KAVEL ERROR    : Failed to load config!\n"}},
+      {"a sky that does not load",
+       [](TorvaneRun& run) { return std::remove(run.Path("Data/Images/CloudySky.png").c_str()) == 0; },
+       {"KAVEL ERROR    : Failed to load background.\n"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TorvaneRun run;
+    ASSERT_TRUE(run.Prepare(true));
+    ASSERT_TRUE(c.prepare(run));
+    run.Start();
+    EXPECT_EQ(run.WaitForExit(60), EXIT_FAILURE) << run.Output();
+    const std::string log = run.Log();
+    std::string::size_type at = 0;
+    for (const std::string& line : c.lines) {
+      at = log.find(line, at);
+      ASSERT_NE(at, std::string::npos) << "missing, or out of order: " << line << "\n" << log;
+    }
+    EXPECT_TRUE(InOrder(log.substr(at), {kRefused, kClosed})) << log;
+    EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
+    // The player's bytes reach neither the log nor the terminal raw.
+    EXPECT_EQ(log.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.Output().find('\x1b'), std::string::npos);
+  }
 }
 
 // A setting that a game's start could not use stops the program at its start,
-// with a line that names it, and not when its difficulty is chosen.
-TEST_F(TorvaneProgramTest, ASettingAGameCannotStartWithStopsTheProgramAtItsStart) {
+// with a line that names it and a failure status, and not when its difficulty is
+// chosen.
+TEST_F(TorvaneProgramTest, ASettingAGameCannotStartWithStopsTheProgramAtItsStartWithAFailureStatus) {
   TorvaneRun run;
   ASSERT_TRUE(run.Prepare(true));
   ASSERT_TRUE(run.WriteConfig("[AI]\nplayer_launcher_string_easy = 4\n"));
   run.Start();
-  EXPECT_EQ(run.WaitForExit(60), 0) << run.Output();
+  EXPECT_EQ(run.WaitForExit(60), EXIT_FAILURE) << run.Output();
   const std::string log = run.Log();
   EXPECT_TRUE(InOrder(log, {"KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key "
                             "'player_launcher_string_easy' of difficulty easy has the value '4', which is not a "
@@ -66,16 +120,33 @@ TEST_F(TorvaneProgramTest, WithoutADisplayTheStartFailsWithoutClosingWords) {
   EXPECT_EQ(log.find("Game closed."), std::string::npos);
 }
 
-// Even as root a log path that is a folder cannot be opened as a file.
-TEST_F(TorvaneProgramTest, ALogFileThatCannotBeOpenedIsReportedOnStandardOutput) {
-  TorvaneRun run;
-  ASSERT_TRUE(run.Prepare(true));
-  ASSERT_EQ(mkdir(run.Path("TorvaneLog.txt").c_str(), 0755), 0);
-  std::remove(run.Path("Data/Cities.txt").c_str());
-  run.Start();
-  EXPECT_EQ(run.WaitForExit(60), 0);
-  const std::string output = run.Output();
-  EXPECT_TRUE(InOrder(output, {"Failed to open TorvaneLog.txt!\n", "KAVEL INFO     : Game closed.\n"})) << output;
+// The game plays on without its log file, and the terminal says why there is none.
+// Even as root a folder cannot be opened as a file, nor a full disk written.
+TEST_F(TorvaneProgramTest, ALogFileThatCannotBeWrittenIsReportedWithItsReasonOnStandardOutput) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& log)> make;
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::string& log) { return mkdir(log.c_str(), 0755) == 0; },
+       "Failed to open TorvaneLog.txt! (Is a directory)\n"},
+      {"a full disk", [](const std::string& log) { return symlink("/dev/full", log.c_str()) == 0; },
+       "Failed to open TorvaneLog.txt! (No space left on device)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TorvaneRun run;
+    ASSERT_TRUE(run.Prepare(true));
+    ASSERT_TRUE(c.make(run.Path("TorvaneLog.txt")));
+    // Without cities the run ends by itself once the game is being built.
+    std::remove(run.Path("Data/Cities.txt").c_str());
+    run.Start();
+    EXPECT_EQ(run.WaitForExit(60), EXIT_FAILURE);
+    const std::string output = run.Output();
+    EXPECT_TRUE(InOrder(output, {c.line, "Could not open game setup file (Data/Cities.txt)!", kRefused, kClosed}))
+        << output;
+  }
 }
 
 }  // namespace

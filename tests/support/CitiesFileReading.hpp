@@ -21,7 +21,8 @@ inline std::string ReadCitiesBytes(const std::string& bytes, CityLines& got, boo
   if (!file) return "";
   std::string failure;
   try {
-    ReadCitiesFile(file, [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
+    ReadCitiesFile(file, "cities.txt",
+                   [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
   } catch (const KavelException& e) {
     failure = e.what();
   }
