@@ -188,6 +188,7 @@ bool SendLogToFile(const std::string& path, const std::string& header, bool appe
     logger.outputs.insert(&file);
     file << header << std::endl;
   }
+  KeepCrashLogFile(ok ? path : std::string());
   UnLockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
   return ok;
 }
