@@ -26,7 +26,8 @@ struct _XDisplay;
 //   its own signal and core.
 // Call it before Allegro's system is installed, so that a loss while Allegro opens
 // its connections is met too, and WatchAllegroXConnections once it is. Allegro
-// installs no handler of its own, so these stay in force.
+// installs no handler of its own (OpenGL's X code swaps one in only for a moment),
+// so these stay in force.
 void InstallXConnectionLossHandlers();
 // Takes the sockets opened since InstallXConnectionLossHandlers as Allegro's X
 // connections, whose closing tells a crash that follows the loss from any other.

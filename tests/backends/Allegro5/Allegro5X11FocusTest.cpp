@@ -137,23 +137,38 @@ Window GoneWindow(Display* x) {
   return window;
 }
 
+// In a child: should the error end the program after all, it must not end the test
+// with its X server left running.
 TEST(Allegro5X11Focus, AnErrorOnAPrivateConnectionIsKeptForThatConnectionAlone) {
   RequireDisplay();
   PrivateXServer server;
   ASSERT_TRUE(server.Start());
-  InstallXConnectionLossHandlers();
-  PrivateXConnection first;
-  PrivateXConnection second;
-  ASSERT_NE(first.Get(), nullptr);
-  ASSERT_NE(second.Get(), nullptr);
-  const Window gone = GoneWindow(first.Get());
-  XMapWindow(first.Get(), gone);
-  XMapWindow(first.Get(), gone);
-  EXPECT_EQ(second.TakeError(), "");
-  const std::string error = first.TakeError();
-  EXPECT_EQ(error.rfind("BadWindow (invalid Window parameter) (request 8.0, resource 0x", 0), 0u) << error;
-  EXPECT_EQ(first.TakeError(), "") << "an error is taken once";
-  EXPECT_EQ(second.TakeError(), "");
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    InstallXConnectionLossHandlers();
+    PrivateXConnection first;
+    PrivateXConnection second;
+    if (!first.Get() || !second.Get()) _exit(10);
+    const Window gone = GoneWindow(first.Get());
+    XMapWindow(first.Get(), gone);
+    XUnmapWindow(first.Get(), gone);
+    const std::string before = second.TakeError();
+    const std::string error = first.TakeError();
+    const std::string again = first.TakeError();
+    const std::string after = second.TakeError();
+    WriteLine(fds[1], "[" + before + "][" + error + "][" + again + "][" + after + "]");
+    _exit(0);
+  }
+  close(fds[1]);
+  const std::string errors = ReadLine(fds[0], kChildSeconds);
+  close(fds[0]);
+  EXPECT_EQ(DescribeStatus(WaitForEnd(pid, kChildSeconds)), "exited with status 0");
+  // The first of the two errors, taken once, by the connection that made them.
+  EXPECT_EQ(errors.rfind("[][BadWindow (invalid Window parameter) (request 8.0, resource 0x", 0), 0u) << errors;
+  EXPECT_EQ(errors.substr(errors.find(")][")), ")][][]") << errors;
 }
 
 TEST(Allegro5X11Focus, AnErrorOnAnyOtherConnectionStillEndsTheProgram) {

@@ -171,6 +171,28 @@ TEST(Allegro5XCrashAfterLoss, AnyOtherCrashEndsAsItWouldWithoutTheHandlers) {
 #endif
 }
 
+// Allegro's sockets close with its system, and their numbers go to whatever is
+// opened next: a socket of the program's whose peer is gone is no lost display.
+TEST(Allegro5XCrashAfterLoss, AfterTheSystemShutsDownACrashIsNotTakenForTheLoss) {
+  RequireDisplay();
+  std::string display_name;
+  const Ending ending = RunCrashAfterStart(
+      "after_shutdown", false, [] {},
+      [] {
+        GetAllegro5System()->Shutdown();
+        int pairs[8][2];
+        for (auto& pair : pairs) {
+          if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) _exit(40);
+          close(pair[1]);
+        }
+        raise(SIGSEGV);
+      },
+      &display_name);
+  const int reference = ReferenceStatus("after_shutdown", [] { raise(SIGSEGV); });
+  EXPECT_EQ(DescribeStatus(ending.status), DescribeStatus(reference)) << Describe(ending);
+  EXPECT_EQ(CountOf(ending.log, "Lost the connection"), 0) << Describe(ending);
+}
+
 void Theirs(int signal_number) { _exit(100 + signal_number); }
 
 void TheirsWithInfo(int signal_number, siginfo_t*, void*) { _exit(100 + signal_number); }
