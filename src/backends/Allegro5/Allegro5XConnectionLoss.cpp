@@ -109,8 +109,7 @@ std::string ErrorText(Display* display, XErrorEvent* error) {
 
 [[noreturn]] void WaitForTheFirstToEnd() {
   timespec wait = {kSecondThreadWaitSeconds, 0};
-  while (nanosleep(&wait, &wait) != 0) {
-  }
+  while (nanosleep(&wait, &wait) != 0) {}
   _exit(EXIT_FAILURE);
 }
 
@@ -297,8 +296,7 @@ void InstallXConnectionLossHandlers() {
 void WatchAllegroXConnections() {
   const std::vector<int> now = OpenStreamSockets();
   std::vector<int> opened;
-  std::set_difference(now.begin(), now.end(), sockets_before.begin(), sockets_before.end(),
-                      std::back_inserter(opened));
+  std::set_difference(now.begin(), now.end(), sockets_before.begin(), sockets_before.end(), std::back_inserter(opened));
   for (int i = 0; i < kMaxWatched; ++i) {
     watched_plus_one[i].store(i < static_cast<int>(opened.size()) ? opened[i] + 1 : 0);
   }

@@ -6,13 +6,13 @@
 struct _XDisplay;
 
 // Makes the end of the X connection (the server gone, or the program's client
-// killed) and any X protocol error on Allegro's connections end the process once:
+// killed) and any X protocol error but a private connection's end the process once:
 // one CRITICAL line naming the display, then an exit with a failure status, from
 // whichever thread meets the failure first and however it meets it:
-// - through Xlib's I/O and protocol error handlers. Xlib's own call exit from each
-//   thread that meets the failure, and Allegro's X thread and the drawing thread
-//   meet it together, so their exit handlers ran twice at once and the process
-//   died of a signal;
+// - through Xlib's I/O and protocol error handlers. Xlib's own handlers call exit
+//   from each thread that meets the failure, and Allegro's X thread and the
+//   drawing thread meet it together, so their exit handlers ran twice at once and
+//   the process died of a signal;
 // - through a write to the dead socket, which would end the process by SIGPIPE
 //   before Xlib could report anything: a handler that does nothing makes the write
 //   fail with EPIPE instead. This is process-wide, and is set only when SIGPIPE

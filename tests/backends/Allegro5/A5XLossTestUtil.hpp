@@ -232,8 +232,7 @@ const char* const kMakingWindow = "making";
   close(report_fd);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
   while (std::chrono::steady_clock::now() < end) {
-    while (system->GetSystemEvent().type != KAVEL_EVENT_NONE) {
-    }
+    while (system->GetSystemEvent().type != KAVEL_EVENT_NONE) {}
     window->FlipDisplay();
   }
   _exit(0);
@@ -299,7 +298,8 @@ inline void RunLossCase(Loss loss, const std::string& name, const std::string& f
 
 // A display that OpenGL's X calls find dead while the window is made leaves the
 // window unmade, or crashes inside them.
-const char* const kNoDisplay = "KAVEL CRITICAL : Failed to create an allegro display for the Allegro 5 Graphics Context at ";
+const char* const kNoDisplay =
+    "KAVEL CRITICAL : Failed to create an allegro display for the Allegro 5 Graphics Context at ";
 
 // The moments of the kill, spread evenly over 0.05 to 0.3 s.
 inline double KillDelay(int run, int runs) { return 0.05 + 0.25 * run / (runs > 1 ? runs - 1 : 1); }

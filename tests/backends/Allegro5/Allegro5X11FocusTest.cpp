@@ -121,7 +121,8 @@ TEST(Allegro5X11Focus, ARefusedFocusRequestWarnsAndTheProgramGoesOn) {
     }
     EXPECT_EQ(CountOf(log, "KAVEL CRITICAL : "), 0) << Tail(log);
     if (reported < refusals) {
-      tally.Add(done, status, "the program " + DescribeStatus(status) + " at this request; its log ends:\n" + Tail(log));
+      tally.Add(done, status,
+                "the program " + DescribeStatus(status) + " at this request; its log ends:\n" + Tail(log));
       ++done;
     } else {
       EXPECT_EQ(DescribeStatus(status), "exited with status 0") << "the focus was not given afterwards: " << Tail(log);

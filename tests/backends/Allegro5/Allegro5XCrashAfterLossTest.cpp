@@ -68,8 +68,8 @@ struct Ending {
 
 // Runs the body in a child whose standard output goes to a file, and the parent's
 // part meanwhile; returns how the child ended, its log and its standard output.
-Ending RunChild(const std::string& name, const std::function<void()>& body,
-                const std::function<void()>& parent_part = [] {}) {
+Ending RunChild(
+    const std::string& name, const std::function<void()>& body, const std::function<void()>& parent_part = [] {}) {
   const std::string log_path = name + "_log.txt";
   const std::string out_path = name + "_out.txt";
   unlink(log_path.c_str());
@@ -129,10 +129,12 @@ Ending RunCrashAfterStart(const std::string& name, bool lose_connection, const s
 // The same crash without Allegro or the X server: what it does to a program that
 // has only the core's failure hooks.
 int ReferenceStatus(const std::string& name, const std::function<void()>& crash) {
-  return RunChild(name + "_reference", [&] {
-    InstallCrashHooks();
-    crash();
-  }).status;
+  return RunChild(name + "_reference",
+                  [&] {
+                    InstallCrashHooks();
+                    crash();
+                  })
+      .status;
 }
 
 std::string Describe(const Ending& ending) { return DescribeStatus(ending.status) + "; log:\n" + Tail(ending.log); }
@@ -141,7 +143,8 @@ TEST(Allegro5XCrashAfterLoss, ACrashAfterTheConnectionIsLostEndsWithTheLostConne
   RequireDisplay();
   for (const Crash& crash : kCrashes) {
     std::string display_name;
-    const Ending ending = RunCrashAfterStart(std::string("lost_") + crash.name, true, [] {}, crash.act, &display_name);
+    const Ending ending = RunCrashAfterStart(
+        std::string("lost_") + crash.name, true, [] {}, crash.act, &display_name);
     ASSERT_FALSE(display_name.empty()) << "no X server";
     EXPECT_TRUE(WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == EXIT_FAILURE)
         << crash.name << ": " << Describe(ending);
@@ -159,7 +162,8 @@ TEST(Allegro5XCrashAfterLoss, AnyOtherCrashEndsAsItWouldWithoutTheHandlers) {
   RequireDisplay();
   for (const Crash& crash : kCrashes) {
     std::string display_name;
-    const Ending ending = RunCrashAfterStart(std::string("alive_") + crash.name, false, [] {}, crash.act, &display_name);
+    const Ending ending = RunCrashAfterStart(
+        std::string("alive_") + crash.name, false, [] {}, crash.act, &display_name);
     const int reference = ReferenceStatus(crash.name, crash.act);
     ASSERT_NE(reference, -1) << crash.name;
     EXPECT_EQ(DescribeStatus(ending.status), DescribeStatus(reference)) << crash.name << ": " << Describe(ending);
