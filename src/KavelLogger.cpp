@@ -225,6 +225,7 @@ bool SendLogToFile(const std::string& path, const std::string& header, bool appe
     logger.log_file_output = &file;
     logger.log_file_path = path;
   }
+  KeepCrashLogFile(ok ? path : std::string());
   UnLockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
   if (failure) *failure = ok ? std::string() : SystemReason(error);
   return ok;

@@ -57,6 +57,7 @@ void Allegro5System::Shutdown() {
   // Workers of objects the system does not own would wait on queues that go with
   // Allegro's system.
   Allegro5Workers::EndAll();
+  ForgetAllegroXConnections();
   if (AllegroUp()) al_uninstall_system();
 }
 
@@ -75,13 +76,14 @@ KavelGraphicsContext* Allegro5System::GetAssociatedContext(ALLEGRO_DISPLAY* disp
 
 bool Allegro5System::PrivateInitializeSystem() {
   filesystem_creation_function = &CreateAllegro5FileSystem;
+  // Before Allegro opens its X connections: the server may go while it starts.
+  InstallXConnectionLossHandlers();
   if (!al_install_system(kAllegroVersion, nullptr)) {
     KavelCritical() << "Allegro failed to initialize." << std::endl;
     return false;
   }
+  WatchAllegroXConnections();
   al_register_assert_handler(&KavelAssertHandler);
-  // Allegro's X connection is open now, and its X thread running.
-  InstallXConnectionLossHandlers();
   return true;
 }
 

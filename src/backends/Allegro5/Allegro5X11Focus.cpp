@@ -2,6 +2,13 @@
 
 #include <allegro5/allegro_x.h>
 
+#include <string>
+
+#include "Allegro5XConnectionLoss.hpp"
+#include "KavelLogger.hpp"
+#include "StringUtils.hpp"
+
+// Last: Xlib defines macros that would clash with the names above.
 #include <X11/Xlib.h>
 
 bool GiveX11InputFocus(ALLEGRO_DISPLAY* display) {
@@ -9,15 +16,20 @@ bool GiveX11InputFocus(ALLEGRO_DISPLAY* display) {
   const XID window = al_get_x_window_id(display);
   if (!window) return false;
   // Allegro's own connection is private to it; a short-lived one of ours keeps its
-  // event thread out of this.
-  Display* x = XOpenDisplay(nullptr);
+  // event thread out of this, and its errors from ending the program.
+  PrivateXConnection connection;
+  Display* x = connection.Get();
   if (!x) return false;
   XWindowAttributes attributes;
+  // X refuses the focus for a window that is not viewable.
   const bool viewable = XGetWindowAttributes(x, window, &attributes) && attributes.map_state == IsViewable;
-  if (viewable) {
-    XSetInputFocus(x, window, RevertToParent, CurrentTime);
-    XSync(x, False);
+  if (viewable) XSetInputFocus(x, window, RevertToParent, CurrentTime);
+  const std::string error = connection.TakeError();
+  if (!error.empty()) {
+    KavelWarn() << StringPrintF("GiveX11InputFocus - the X server refused the focus for window 0x%lx: %s",
+                                static_cast<unsigned long>(window), error.c_str())
+                << std::endl;
+    return false;
   }
-  XCloseDisplay(x);
   return viewable;
 }

@@ -5,8 +5,9 @@
 
 // Gives the display's X window the keyboard focus, through a connection of its own
 // to the display Allegro uses. False when there is no X server, no window, or the
-// window is not viewable (X refuses the focus for an unmapped window with an error
-// that would end the process).
+// window is not viewable; and, after a WARN line, when the server refuses the
+// request: another client may unmap or destroy the window between the look and the
+// request.
 bool GiveX11InputFocus(ALLEGRO_DISPLAY* display);
 
 #endif

@@ -1,0 +1,23 @@
+#include <gtest/gtest.h>
+
+#include "A5XLossTestUtil.hpp"
+#include "LogCapture.hpp"
+
+#if defined(__SANITIZE_THREAD__)
+// ThreadSanitizer holds every ending process for a second by default, for other
+// threads to finish; each of the many children here would wait it out.
+extern "C" const char* __tsan_default_options() { return "atexit_sleep_ms=0"; }
+#endif
+
+namespace {
+
+using namespace xloss;
+
+// The game's own connection stays fatal on an error: a window that is gone leaves
+// nothing to draw on.
+TEST(Allegro5XWindowDestroyed, EndsTheProgramOnceWithAFailureStatusAndOneCriticalLine) {
+  RequireDisplay();
+  RunLossCase(Loss::kWindowDestroyed, "the window destroyed by another client", "destroyed");
+}
+
+}  // namespace
