@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "Allegro5Thread.hpp"
 #include "Allegro5Timer.hpp"
 #include "Allegro5Workers.hpp"
+#include "BookkeepingThread.hpp"
 #include "KavelMutex.hpp"
 #include "LogCapture.hpp"
 #include "RecordingListener.hpp"
@@ -196,6 +200,59 @@ TEST_F(Allegro5EventHandlerTest, NoWakeUpIsLostWhateverTheMomentOfThePost) {
     EXPECT_EQ(event.type, through_thread ? KAVEL_EVENT_KEY_DOWN : posted.type);
   }
   EXPECT_LT(empty_wakes, 3000);
+}
+
+// Two consumers asleep in untimed waits and one native event: the event's signal
+// wakes one, and the event thread's broadcast after the delivery must wake the
+// other, which finds the queue empty and returns the empty event. A consumer's
+// look at the queue under the condition variable's lock is its first lock in its
+// thread's name (the lock bookkeeping then reads "Unknown function"); it holds that
+// lock until it sleeps, and the delivery passes through the lock before signalling,
+// so both are asleep when the event comes.
+TEST_F(Allegro5EventHandlerTest, OneNativeEventWakesBothConsumersAsleepInUntimedWaits) {
+  NativeSource device(handler);
+  for (int round = 0; round < 20; ++round) {
+    BookkeepingThread first("first consumer"), second("second consumer");
+    BookkeepingThread* const consumers[] = {&first, &second};
+    KavelEvent got[2];
+    std::mutex returned_mutex;
+    std::condition_variable returned_cv;
+    int returned = 0;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < 2; ++c) {
+      threads.emplace_back([&, c] {
+        got[c] = handler.WaitForEvent(consumers[c]);
+        std::lock_guard<std::mutex> lock(returned_mutex);
+        ++returned;
+        returned_cv.notify_all();
+      });
+    }
+    for (BookkeepingThread* consumer : consumers) {
+      ASSERT_TRUE(Eventually([&] { return consumer->Caller() == "Unknown function"; }));
+    }
+    device.EmitKey(ALLEGRO_KEY_B);
+    bool both_woken;
+    {
+      std::unique_lock<std::mutex> lock(returned_mutex);
+      both_woken = returned_cv.wait_for(lock, std::chrono::seconds(5), [&] { return returned == 2; });
+    }
+    // A consumer left asleep is woken by events of its own, so that the round ends.
+    KavelEvent spare;
+    spare.type = KAVEL_EVENT_USER_START + 4;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(returned_mutex);
+        if (returned_cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return returned == 2; })) break;
+      }
+      handler.RespondToEvent(spare, nullptr);
+    }
+    for (std::thread& thread : threads) thread.join();
+    handler.Clear(nullptr);
+    ASSERT_TRUE(both_woken) << "round " << round << ": a consumer slept on after the event";
+    std::vector<int> types = {got[0].type, got[1].type};
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<int>{KAVEL_EVENT_NONE, KAVEL_EVENT_KEY_DOWN})) << "round " << round;
+  }
 }
 
 // Producers that took the handler from a source's list just before Destroy cut the
