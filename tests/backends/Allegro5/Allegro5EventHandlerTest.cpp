@@ -343,6 +343,38 @@ TEST_F(Allegro5EventHandlerTest, EventsWaitingWhenTheThreadWakesArriveConvertedA
   listener.StopListening();
 }
 
+// While the thread is held in the delivery of the first event of a wake-up, the
+// queue holds what that wake-up queued: the events behind it up to the limit.
+TEST_F(Allegro5EventHandlerTest, TheBatchLimitBoundsWhatOneWakeUpQueues) {
+  Watchdog watchdog(60, "batches of a set limit");
+  NativeSource device(handler);
+  HoldingListener listener;
+  listener.ListenTo(&handler);
+  const struct {
+    std::size_t limit;
+    int last_queued;
+  } cases[] = {{1, 1}, {3, 3}, {64, 9}};
+  int first = 0;
+  for (const auto& c : cases) {
+    handler.SetBatchLimit(c.limit);
+    listener.HoldAt(first);
+    device.EmitNumberedKey(first);
+    ASSERT_TRUE(listener.HeldAt(first)) << "limit " << c.limit;
+    for (int n = first + 1; n <= first + 9; ++n) device.EmitNumberedKey(n);
+    listener.HoldAt(first + 1);
+    listener.Release(first);
+    ASSERT_TRUE(listener.HeldAt(first + 1)) << "limit " << c.limit;
+    std::vector<int> queued;
+    while (handler.HasEvent(nullptr)) queued.push_back(handler.TakeNextEvent(nullptr).keyboard.unicode);
+    EXPECT_EQ(queued, Range(first, first + c.last_queued)) << "limit " << c.limit;
+    listener.Release(first + 9);
+    ASSERT_TRUE(Eventually([&] { return listener.Count() == static_cast<size_t>(first + 10); }));
+    handler.Clear(nullptr);
+    first += 10;
+  }
+  listener.StopListening();
+}
+
 // Destroy comes while the thread is inside the delivery of a batch: it waits for
 // that delivery to end before it frees what the delivery uses, the batch under
 // way is queued whole and in order, and what the thread takes after Destroy began
