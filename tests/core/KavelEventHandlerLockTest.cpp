@@ -138,34 +138,49 @@ TEST(KavelEventHandlerLockTest, EachOfTwoConsumersGoingToSleepIsWokenByOneOfTwoP
   // Only the first producer after a consumer counts itself in as asleep passes
   // through the condition variable's lock; a later one signals without it. Each
   // consumer takes one event and leaves, so one whose wake-up was lost has no
-  // other consumer to take its event for it: it sleeps out its ten seconds.
-  for (int round = 0; round < 200; ++round) {
-    HandlerOver<SlowToSleepConditionVar> handler;
-    ASSERT_TRUE(handler.Create());
-    std::atomic<int> slept_through{0};
-    auto consume = [&] {
-      for (;;) {
-        const auto start = std::chrono::steady_clock::now();
-        const KavelEvent got = handler.WaitForEvent(10.0, nullptr);
-        if (got.type == KAVEL_EVENT_KEY_DOWN) return;
-        if (std::chrono::steady_clock::now() - start >= std::chrono::seconds(9)) {
-          slept_through.fetch_add(1);
-          return;
+  // other consumer to take its event for it: it is still asleep beside its event
+  // once both producers are done. Both waits clear the mark of that first pass as
+  // they count themselves in.
+  const struct {
+    const char* wait;
+    bool timed;
+  } waits[] = {{"timed", true}, {"untimed", false}};
+  for (const auto& w : waits) {
+    for (int round = 0; round < 200; ++round) {
+      HandlerOver<SlowToSleepConditionVar> handler;
+      ASSERT_TRUE(handler.Create());
+      std::mutex done_mutex;
+      std::condition_variable done_cv;
+      int done = 0;
+      auto consume = [&] {
+        for (;;) {
+          const KavelEvent got = w.timed ? handler.WaitForEvent(10.0, nullptr) : handler.WaitForEvent(nullptr);
+          if (got.type == KAVEL_EVENT_KEY_DOWN) break;
         }
-      }
-    };
-    auto produce = [&](int delay_us) {
-      std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        std::lock_guard<std::mutex> lock(done_mutex);
+        ++done;
+        done_cv.notify_all();
+      };
       KavelEvent event;
       event.type = KAVEL_EVENT_KEY_DOWN;
-      handler.RespondToEvent(event, nullptr);
-    };
-    std::thread first(consume), second(consume);
-    std::thread one(produce, round % 5 * 100), other(produce, round % 3 * 150 + 50);
-    one.join();
-    other.join();
-    first.join();
-    second.join();
-    ASSERT_EQ(slept_through.load(), 0) << "round " << round << ": a consumer slept through its event";
+      auto produce = [&](int delay_us) {
+        std::this_thread::sleep_for(std::chrono::microseconds(delay_us));
+        handler.RespondToEvent(event, nullptr);
+      };
+      auto both_done_within = [&](std::chrono::milliseconds limit) {
+        std::unique_lock<std::mutex> lock(done_mutex);
+        return done_cv.wait_for(lock, limit, [&] { return done == 2; });
+      };
+      std::thread first(consume), second(consume);
+      std::thread one(produce, round % 5 * 100), other(produce, round % 3 * 150 + 50);
+      one.join();
+      other.join();
+      const bool woken = both_done_within(std::chrono::milliseconds(5000));
+      // A consumer left asleep is woken by events of its own, so that the round ends.
+      while (!both_done_within(std::chrono::milliseconds(10))) handler.RespondToEvent(event, nullptr);
+      first.join();
+      second.join();
+      ASSERT_TRUE(woken) << w.wait << " waits, round " << round << ": a consumer slept through its event";
+    }
   }
 }

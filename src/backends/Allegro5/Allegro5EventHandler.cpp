@@ -153,6 +153,7 @@ Allegro5EventHandler::Allegro5EventHandler(std::string object_name, bool delay_e
     : KavelEventHandler("Allegro5EventHandler", std::move(object_name), delay_emit),
       event_queue(nullptr),
       event_thread(nullptr),
+      batch_limit(kBatchLimit),
       accepting(false),
       deliveries(0) {}
 
@@ -268,6 +269,10 @@ void Allegro5EventHandler::DeliverBatch(std::vector<KavelEvent>& batch, KavelThr
   cond_var->Broadcast();
 }
 
+void Allegro5EventHandler::SetBatchLimit(std::size_t limit) {
+  batch_limit.store(limit < 1 ? 1 : limit, std::memory_order_relaxed);
+}
+
 bool Allegro5EventHandler::Running() { return event_thread && event_thread->Running(); }
 
 bool Allegro5EventHandler::RegisterNativeSource(ALLEGRO_EVENT_SOURCE* source) {
@@ -299,6 +304,7 @@ intptr_t Allegro5EventHandler::Allegro5EventThreadProcess(KavelThread* thread, v
     // meanwhile waits until the batch is delivered before it clears its name from
     // the queues; the wait above stays outside, or a close would wait for an event.
     const Allegro5WindowLookupSection converting;
+    const std::size_t limit = handler->batch_limit.load(std::memory_order_relaxed);
     do {
       if (handler->mailbox.IsCommand(native)) {
         handler->DeliverBatch(batch, thread);
@@ -317,7 +323,7 @@ intptr_t Allegro5EventHandler::Allegro5EventThreadProcess(KavelThread* thread, v
       if (!ConvertAllegroEvent(native, &event, true)) continue;
       event.source = handler;
       batch.push_back(event);
-    } while (batch.size() < kBatchLimit && al_get_next_event(handler->event_queue, &native));
+    } while (batch.size() < limit && al_get_next_event(handler->event_queue, &native));
     handler->DeliverBatch(batch, thread);
   }
   KavelInfo() << StringPrintF("Allegro5EventThreadProcess signaled to close thread %p.", static_cast<void*>(thread))

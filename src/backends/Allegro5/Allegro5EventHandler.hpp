@@ -2,6 +2,7 @@
 #define KAVEL_ALLEGRO5_EVENT_HANDLER_HPP
 
 #include <atomic>
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,9 @@ class Allegro5EventHandler : public KavelEventHandler {
   void UnregisterNativeSource(ALLEGRO_EVENT_SOURCE* source);
   ALLEGRO_EVENT_SOURCE* ControlSource() { return mailbox.ControlSource(); }
   Allegro5Thread* EventThread() const { return event_thread; }
+  // The most events the event thread queues under one hold per wake-up (at least
+  // 1, which delivers each event on its own); takes effect at its next wake-up.
+  void SetBatchLimit(std::size_t limit);
 
  private:
   static intptr_t Allegro5EventThreadProcess(KavelThread* thread, void* data);
@@ -64,6 +68,7 @@ class Allegro5EventHandler : public KavelEventHandler {
   struct alignas(64) DeliverySlot {
     std::atomic<int> depth{0};
   };
+  std::atomic<std::size_t> batch_limit;
   std::atomic<bool> accepting;
   std::atomic<int> deliveries;
   DeliverySlot delivery_slots[kDeliverySlots];

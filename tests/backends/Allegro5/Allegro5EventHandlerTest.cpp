@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <random>
 #include <string>
 #include <thread>
@@ -15,6 +18,7 @@
 #include "Allegro5Thread.hpp"
 #include "Allegro5Timer.hpp"
 #include "Allegro5Workers.hpp"
+#include "BookkeepingThread.hpp"
 #include "KavelMutex.hpp"
 #include "LogCapture.hpp"
 #include "RecordingListener.hpp"
@@ -198,6 +202,59 @@ TEST_F(Allegro5EventHandlerTest, NoWakeUpIsLostWhateverTheMomentOfThePost) {
   EXPECT_LT(empty_wakes, 3000);
 }
 
+// Two consumers asleep in untimed waits and one native event: the event's signal
+// wakes one, and the event thread's broadcast after the delivery must wake the
+// other, which finds the queue empty and returns the empty event. A consumer's
+// look at the queue under the condition variable's lock is its first lock in its
+// thread's name (the lock bookkeeping then reads "Unknown function"); it holds that
+// lock until it sleeps, and the delivery passes through the lock before signalling,
+// so both are asleep when the event comes.
+TEST_F(Allegro5EventHandlerTest, OneNativeEventWakesBothConsumersAsleepInUntimedWaits) {
+  NativeSource device(handler);
+  for (int round = 0; round < 20; ++round) {
+    BookkeepingThread first("first consumer"), second("second consumer");
+    BookkeepingThread* const consumers[] = {&first, &second};
+    KavelEvent got[2];
+    std::mutex returned_mutex;
+    std::condition_variable returned_cv;
+    int returned = 0;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < 2; ++c) {
+      threads.emplace_back([&, c] {
+        got[c] = handler.WaitForEvent(consumers[c]);
+        std::lock_guard<std::mutex> lock(returned_mutex);
+        ++returned;
+        returned_cv.notify_all();
+      });
+    }
+    for (BookkeepingThread* consumer : consumers) {
+      ASSERT_TRUE(Eventually([&] { return consumer->Caller() == "Unknown function"; }));
+    }
+    device.EmitKey(ALLEGRO_KEY_B);
+    bool both_woken;
+    {
+      std::unique_lock<std::mutex> lock(returned_mutex);
+      both_woken = returned_cv.wait_for(lock, std::chrono::seconds(5), [&] { return returned == 2; });
+    }
+    // A consumer left asleep is woken by events of its own, so that the round ends.
+    KavelEvent spare;
+    spare.type = KAVEL_EVENT_USER_START + 4;
+    for (;;) {
+      {
+        std::unique_lock<std::mutex> lock(returned_mutex);
+        if (returned_cv.wait_for(lock, std::chrono::milliseconds(10), [&] { return returned == 2; })) break;
+      }
+      handler.RespondToEvent(spare, nullptr);
+    }
+    for (std::thread& thread : threads) thread.join();
+    handler.Clear(nullptr);
+    ASSERT_TRUE(both_woken) << "round " << round << ": a consumer slept on after the event";
+    std::vector<int> types = {got[0].type, got[1].type};
+    std::sort(types.begin(), types.end());
+    EXPECT_EQ(types, (std::vector<int>{KAVEL_EVENT_NONE, KAVEL_EVENT_KEY_DOWN})) << "round " << round;
+  }
+}
+
 // Producers that took the handler from a source's list just before Destroy cut the
 // link still call it: they must find a handler that refuses the event, never the
 // mutex and condition variable Destroy is freeing. Many producers at once outnumber
@@ -283,6 +340,38 @@ TEST_F(Allegro5EventHandlerTest, EventsWaitingWhenTheThreadWakesArriveConvertedA
   EXPECT_FALSE(handler.HasEvent(nullptr));
   EXPECT_EQ(log.Count("KAVEL WARN     : Event not recognized by event thread process."), 1);
   EXPECT_EQ(log.Count("KAVEL WARN     : GetKavelEvent : Allegro event type 60"), 1);
+  listener.StopListening();
+}
+
+// While the thread is held in the delivery of the first event of a wake-up, the
+// queue holds what that wake-up queued: the events behind it up to the limit.
+TEST_F(Allegro5EventHandlerTest, TheBatchLimitBoundsWhatOneWakeUpQueues) {
+  Watchdog watchdog(60, "batches of a set limit");
+  NativeSource device(handler);
+  HoldingListener listener;
+  listener.ListenTo(&handler);
+  const struct {
+    std::size_t limit;
+    int last_queued;
+  } cases[] = {{1, 1}, {3, 3}, {64, 9}};
+  int first = 0;
+  for (const auto& c : cases) {
+    handler.SetBatchLimit(c.limit);
+    listener.HoldAt(first);
+    device.EmitNumberedKey(first);
+    ASSERT_TRUE(listener.HeldAt(first)) << "limit " << c.limit;
+    for (int n = first + 1; n <= first + 9; ++n) device.EmitNumberedKey(n);
+    listener.HoldAt(first + 1);
+    listener.Release(first);
+    ASSERT_TRUE(listener.HeldAt(first + 1)) << "limit " << c.limit;
+    std::vector<int> queued;
+    while (handler.HasEvent(nullptr)) queued.push_back(handler.TakeNextEvent(nullptr).keyboard.unicode);
+    EXPECT_EQ(queued, Range(first, first + c.last_queued)) << "limit " << c.limit;
+    listener.Release(first + 9);
+    ASSERT_TRUE(Eventually([&] { return listener.Count() == static_cast<size_t>(first + 10); }));
+    handler.Clear(nullptr);
+    first += 10;
+  }
   listener.StopListening();
 }
 
