@@ -116,15 +116,13 @@ void KavelWindowManager::DestroyWindow(int eid) {
     if (active_context == window) active_context = nullptr;
   }
   // The devices' events still queued name the window they went to, or the one
-  // that was active, and come from the device, not from the window the queue no
-  // longer hears. They are cleared of it only now that it is neither mapped nor
+  // that was active, and come from the device, not from the window the queues no
+  // longer hear. They are cleared of it only now that it is neither mapped nor
   // active, so lookups from here on give none, and once those made before are
   // delivered. They stay queued: the input state still needs each key and button
   // release.
-  if (queue) {
-    PrivateAwaitWindowLookups();
-    queue->ForgetWindow(window, nullptr);
-  }
+  PrivateAwaitWindowLookups();
+  if (owner_system) owner_system->ForgetWindow(window);
 }
 
 void KavelWindowManager::CloseWindows() {

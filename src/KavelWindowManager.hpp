@@ -62,8 +62,8 @@ class KavelWindowManager : public KavelObject, public KavelEventSource {
   // Returns once every event that was given a window by a lookup made before the
   // call has reached the queues it was delivered to. DestroyWindow calls it on the
   // owning thread after the window has left the map and the active slot and
-  // before it clears the window from the system queue, with no lock held: a
-  // backend whose threads look windows up for events on their way to the queue
+  // before it clears the window from the system's queues, with no lock held: a
+  // backend whose threads look windows up for events on their way to the queues
   // waits for them here. Without such threads there is nothing to wait for.
   virtual void PrivateAwaitWindowLookups() {}
 

@@ -13,6 +13,7 @@
 #include "KavelEventHandler.hpp"
 #include "KavelException.hpp"
 #include "KavelGraphicsContext.hpp"
+#include "KavelInputHandler.hpp"
 #include "KavelObjectRegistry.hpp"
 #include "LogCapture.hpp"
 #include "RecordingGraphicsContext.hpp"
@@ -489,6 +490,38 @@ TEST_F(WindowManagerTest, WindowRequestsFromAnotherThreadAreRefusedWithOneErrorL
   manager->CloseWindows();
   EXPECT_TRUE(ErrorLines(log).empty()) << log.Text();
   EXPECT_EQ(manager->WindowCount(), 0);
+}
+
+// Device events reach every queue that hears the input handler, not only the
+// system queue: each queue the system made is cleared of the closed window.
+TEST_F(WindowManagerTest, DestroyingAWindowClearsItFromEveryQueueTheSystemMade) {
+  KavelEventSource device;
+  KavelInputHandler* input = system.InputHandlerField();
+  ASSERT_NE(input, nullptr);
+  KavelEventHandler* system_queue = system.SystemQueueField();
+  KavelEventHandler* own_queue = system.CreateEventHandler("program's own queue", false);
+  ASSERT_NE(own_queue, nullptr);
+  own_queue->ListenTo(input);
+  KavelEventHandler* queues[] = {system_queue, own_queue};
+  for (KavelEventHandler* queue : queues) {
+    ASSERT_TRUE(queue->ListensTo(input));
+    queue->Clear(nullptr);
+  }
+  KavelGraphicsContext* closing = Make("closing");
+  KavelGraphicsContext* kept = Make("kept");
+  input->KavelEventSource::EmitEvent(DeviceEvent(KAVEL_EVENT_KEY_DOWN, &device, closing), nullptr);
+  input->KavelEventSource::EmitEvent(DeviceEvent(KAVEL_EVENT_MOUSE_AXES, &device, kept), nullptr);
+
+  manager->DestroyWindow(closing->Eid());
+
+  for (KavelEventHandler* queue : queues) {
+    SCOPED_TRACE(queue->ShortName());
+    const std::vector<KavelEvent> left = queue->FilterEvents(&device, nullptr);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].type, KAVEL_EVENT_KEY_DOWN);
+    EXPECT_EQ(left[0].window, nullptr);
+    EXPECT_EQ(left[1].window, kept);
+  }
 }
 
 TEST_F(WindowManagerTest, FocusMovesFromAnotherThreadWhileTheMainThreadReadsAndMakesWindows) {
