@@ -104,8 +104,8 @@ TEST_F(Allegro5GraphicsContextTest, OnAnotherThreadAWindowNeitherClosesNorReopen
       if (line.find("ERROR") != std::string::npos) errors.push_back(line);
     }
     ASSERT_EQ(errors.size(), 1u) << log.Text();
-    EXPECT_NE(errors[0].find(std::string("Allegro5GraphicsContext::") + request.operation + window.FullName() +
-                             " on " + thread_name + ": "),
+    EXPECT_NE(errors[0].find(std::string("Allegro5GraphicsContext::") + request.operation + window.FullName() + " on " +
+                             thread_name + ": "),
               std::string::npos)
         << errors[0];
     EXPECT_EQ(window.display, display);

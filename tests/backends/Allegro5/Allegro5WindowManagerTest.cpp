@@ -522,7 +522,8 @@ TEST_F(Allegro5WindowManagerTest, AListenerOnAnEventThreadCannotCloseTheWindowOf
 
   const std::vector<std::string> errors = ErrorLines(log);
   ASSERT_EQ(errors.size(), static_cast<size_t>(kEvents)) << log.Text();
-  for (const std::string& line : errors) EXPECT_TRUE(RefusalNames(line, name, device.EventThread()->FullName())) << line;
+  for (const std::string& line : errors)
+    EXPECT_TRUE(RefusalNames(line, name, device.EventThread()->FullName())) << line;
   EXPECT_TRUE(window->Valid());
   EXPECT_EQ(manager->GetAssociatedContext(window->display), window);
   EXPECT_EQ(manager->WindowCount(), 1);
@@ -616,7 +617,8 @@ TEST_F(Allegro5WindowManagerTest, AListenerOnTheManagerThreadCannotCloseAWindow)
   // Each switch-in that came by then asked once.
   const std::vector<std::string> errors = ErrorLines(log);
   ASSERT_GE(errors.size(), 1u) << log.Text();
-  for (const std::string& line : errors) EXPECT_TRUE(RefusalNames(line, name, manager->ManagerThread()->FullName())) << line;
+  for (const std::string& line : errors)
+    EXPECT_TRUE(RefusalNames(line, name, manager->ManagerThread()->FullName())) << line;
   EXPECT_TRUE(window->Valid());
   EXPECT_EQ(manager->WindowCount(), 1);
 
