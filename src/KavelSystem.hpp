@@ -103,6 +103,11 @@ class KavelSystem : public KavelObject {
   void FreeMutex(KavelMutex* mutex);
   void FreeClipboard(KavelClipboard* clipboard);
   void FreeGraphicsContext(KavelGraphicsContext* window);
+  // Clears a destroyed window from the events queued in every event handler made
+  // here, the system queue among them; the events keep their place. The window
+  // manager calls it on the thread that owns windows, which is also the one that
+  // makes and frees handlers. A handler made elsewhere is its maker's to clear.
+  void ForgetWindow(KavelGraphicsContext* window);
 
   // For the thread that runs the main loop only: they update the input state.
   bool UpToDate();

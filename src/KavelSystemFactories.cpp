@@ -111,3 +111,8 @@ void KavelSystem::FreeClipboard(KavelClipboard* clipboard) {
 void KavelSystem::FreeGraphicsContext(KavelGraphicsContext* window) {
   if (window_manager && window) window_manager->DestroyWindow(window->Eid());
 }
+
+void KavelSystem::ForgetWindow(KavelGraphicsContext* window) {
+  if (!window) return;
+  for (KavelEventHandler* handler : event_handler_list.Pointers()) handler->ForgetWindow(window, nullptr);
+}

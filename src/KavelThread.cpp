@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <sstream>
+#include <thread>
 
 #include "KavelMutex.hpp"
 
@@ -11,7 +13,21 @@ namespace {
 std::atomic<int> thread_id_counter{1};
 ThreadManager* thread_manager = nullptr;
 std::mutex thread_manager_mutex;
+thread_local KavelThread* current_thread = nullptr;
 }  // namespace
+
+KavelThreadScope::KavelThreadScope(KavelThread* thread) : previous(current_thread) { current_thread = thread; }
+
+KavelThreadScope::~KavelThreadScope() { current_thread = previous; }
+
+KavelThread* KavelThread::Current() { return current_thread; }
+
+std::string KavelThread::CallingThreadName() {
+  if (current_thread) return current_thread->FullName();
+  std::ostringstream native;
+  native << "native thread " << std::this_thread::get_id();
+  return native.str();
+}
 
 KavelThread::KavelThread(std::string class_name, std::string object_name)
     : KavelObject(std::move(class_name), std::move(object_name), true), mutex_state(0) {

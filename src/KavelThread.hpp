@@ -34,6 +34,13 @@ class KavelThread : public KavelObject {
   virtual bool Complete() = 0;
   virtual bool Valid() = 0;
 
+  // The thread object whose process runs on the calling thread; null on a thread
+  // that none runs, the main thread among them.
+  static KavelThread* Current();
+  // The calling thread as log lines name it: the full name of the thread object
+  // that runs it, else "native thread " and the standard library's id of it.
+  static std::string CallingThreadName();
+
   int ThreadId() const { return thread_id; }
   int MutexState() const;
   std::string Caller() const;
@@ -54,6 +61,19 @@ class KavelThread : public KavelObject {
   std::string caller;
   // The bookkeeping is written by whichever thread locks in this thread's name.
   mutable std::mutex bookkeeping_mutex;
+};
+
+// Makes a thread object the calling thread's Current() for as long as it lives: a
+// backend's thread body holds one around the process it runs.
+class KavelThreadScope {
+ public:
+  explicit KavelThreadScope(KavelThread* thread);
+  ~KavelThreadScope();
+  KavelThreadScope(const KavelThreadScope&) = delete;
+  KavelThreadScope& operator=(const KavelThreadScope&) = delete;
+
+ private:
+  KavelThread* const previous;
 };
 
 // Every live thread object by eid, and the (always empty) thread log.

@@ -6,6 +6,7 @@
 #include "KavelLogger.hpp"
 #include "KavelMutex.hpp"
 #include "KavelSystem.hpp"
+#include "KavelThread.hpp"
 #include "StringUtils.hpp"
 
 namespace {
@@ -34,6 +35,7 @@ class ManagerLock {
 KavelWindowManager::KavelWindowManager(KavelSystem* system, std::string class_name, std::string object_name)
     : KavelObject(std::move(class_name), std::move(object_name), true),
       owner_system(system),
+      owning_thread(std::this_thread::get_id()),
       manager_thread(nullptr),
       manager_mutex(nullptr),
       window_count(0),
@@ -42,6 +44,14 @@ KavelWindowManager::KavelWindowManager(KavelSystem* system, std::string class_na
 KavelWindowManager::~KavelWindowManager() { CloseWindows(); }
 
 KavelGraphicsContext* KavelWindowManager::CreateWindow(std::string name, int width, int height, int flags) {
+  if (!OnOwningThread()) {
+    KavelError() << StringPrintF(
+                        "KavelWindowManager::CreateWindow - refusing to create the window \"%s\" on %s: windows are "
+                        "made and destroyed only on the thread that made the window manager.",
+                        name.c_str(), KavelThread::CallingThreadName().c_str())
+                 << std::endl;
+    return nullptr;
+  }
   KavelGraphicsContext* window = PrivateCreateWindow(name, width, height, flags);
   if (!window) return nullptr;
   if (!window->Valid()) {
@@ -53,6 +63,7 @@ KavelGraphicsContext* KavelWindowManager::CreateWindow(std::string name, int wid
     ManagerLock lock(manager_mutex,
                      "KavelGraphicsContext* KavelWindowManager::CreateWindow(std::string, int, int, int)");
     window_map[window->Eid()] = window;
+    window_names[window->Eid()] = window->FullName();
     ++window_count;
     active_context = window;
   }
@@ -76,6 +87,18 @@ void KavelWindowManager::DestroyWindow(int eid) {
       KavelWarn() << "KavelWindowManager::DestroyWindow - attempting to destroy null window. Ignored." << std::endl;
       return;
     }
+    if (!OnOwningThread()) {
+      // Named from the record, not the window: the owning thread may be deleting
+      // it this very moment.
+      auto name = window_names.find(eid);
+      KavelError() << StringPrintF(
+                          "KavelWindowManager::DestroyWindow - refusing to destroy %s on %s: windows are made and "
+                          "destroyed only on the thread that made the window manager.",
+                          name != window_names.end() ? name->second.c_str() : "an unnamed window",
+                          KavelThread::CallingThreadName().c_str())
+                   << std::endl;
+      return;
+    }
     window = entry->second;
   }
 
@@ -88,23 +111,24 @@ void KavelWindowManager::DestroyWindow(int eid) {
   {
     ManagerLock lock(manager_mutex, site);
     window_map[eid] = nullptr;
+    window_names.erase(eid);
     --window_count;
     if (active_context == window) active_context = nullptr;
   }
   // The devices' events still queued name the window they went to, or the one
-  // that was active, and come from the device, not from the window the queue no
-  // longer hears. They are cleared of it only now that it is neither mapped nor
+  // that was active, and come from the device, not from the window the queues no
+  // longer hear. They are cleared of it only now that it is neither mapped nor
   // active, so lookups from here on give none, and once those made before are
   // delivered. They stay queued: the input state still needs each key and button
   // release.
-  if (queue) {
-    PrivateAwaitWindowLookups();
-    queue->ForgetWindow(window, nullptr);
-  }
+  PrivateAwaitWindowLookups();
+  if (owner_system) owner_system->ForgetWindow(window);
 }
 
 void KavelWindowManager::CloseWindows() {
-  if (window_count <= 0) return;
+  // Only the owning thread changes the count; another one reads it under the lock.
+  const bool owning = OnOwningThread();
+  if (owning && window_count <= 0) return;
   std::map<int, KavelGraphicsContext*> windows;
   {
     ManagerLock lock(manager_mutex, "void KavelWindowManager::CloseWindows()");
@@ -112,9 +136,12 @@ void KavelWindowManager::CloseWindows() {
   }
   for (const auto& entry : windows) {
     if (!entry.second) continue;
-    KavelInfo() << StringPrintF("KavelWindowManager::CloseWindows - About to close window %s.",
-                                entry.second->FullName())
-                << std::endl;
+    // Elsewhere each window is refused, and not touched: it may be going meanwhile.
+    if (owning) {
+      KavelInfo() << StringPrintF("KavelWindowManager::CloseWindows - About to close window %s.",
+                                  entry.second->FullName())
+                  << std::endl;
+    }
     DestroyWindow(entry.first);
   }
 }
@@ -141,6 +168,8 @@ KavelGraphicsContext* KavelWindowManager::GetActiveWindow() {
   ManagerLock lock(manager_mutex, "KavelGraphicsContext* KavelWindowManager::GetActiveWindow()");
   return active_context;
 }
+
+bool KavelWindowManager::OnOwningThread() const { return std::this_thread::get_id() == owning_thread; }
 
 int KavelWindowManager::GiveWindowFocus(int eid) { return PrivateGiveWindowFocus(eid); }
 

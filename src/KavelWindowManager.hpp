@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <thread>
 
 #include "KavelEventSource.hpp"
 #include "KavelObject.hpp"
@@ -17,6 +18,21 @@ class KavelThread;
 // window factory, the focus hook, the manager mutex and the manager thread, which
 // emits its command events on this source.
 //
+// Windows belong to the thread that made the manager: the thread that finalises
+// the system, a program's main thread. CreateWindow, DestroyWindow and
+// CloseWindows (and so the system's CreateGraphicsContext and
+// FreeGraphicsContext) on any other thread are refused with one ERROR line that
+// names the window and the calling thread, and change nothing: a display is bound
+// to the thread that made it and breaks the platform's next window when it is
+// closed elsewhere, and a close on a thread that delivers events would wait for
+// that very delivery. A thread that is handed an event and wants a window closed
+// leaves the close to the owning thread, as a main loop does with the window-close
+// event it takes from the system queue. So windows open and close one at a time,
+// on one thread.
+//
+// Destroying the manager on another thread leaves its windows open (refused, with
+// their ERROR lines) for the platform's own end to take.
+//
 // The manager never holds its mutex while it calls into the system queue or
 // deletes a window: a closing window may wait for the manager thread, which takes
 // this mutex while it handles events.
@@ -25,7 +41,8 @@ class KavelWindowManager : public KavelObject, public KavelEventSource {
   KavelWindowManager(KavelSystem* system, std::string class_name, std::string object_name);
   ~KavelWindowManager() override;
 
-  // Null when no window could be made; throws for a window that is not valid.
+  // Null when no window could be made, or when refused on a thread other than
+  // the owning one; throws for a window that is not valid.
   KavelGraphicsContext* CreateWindow(std::string name, int width, int height, int flags);
   void DestroyWindow(int eid);
   void CloseWindows();
@@ -36,24 +53,30 @@ class KavelWindowManager : public KavelObject, public KavelEventSource {
 
   KavelSystem* OwnerSystem() const { return owner_system; }
   int WindowCount();
+  // True on the thread that made the manager, the one that owns its windows.
+  bool OnOwningThread() const;
 
  protected:
   virtual KavelGraphicsContext* PrivateCreateWindow(std::string name, int width, int height, int flags) = 0;
   virtual int PrivateGiveWindowFocus(int eid) = 0;
   // Returns once every event that was given a window by a lookup made before the
-  // call has reached the queues it was delivered to. DestroyWindow calls it after
-  // the window has left the map and the active slot and before it clears the
-  // window from the system queue, with no lock held: a backend whose threads look
-  // windows up for events on their way to the queue waits for them here. Without
-  // such threads there is nothing to wait for.
+  // call has reached the queues it was delivered to. DestroyWindow calls it on the
+  // owning thread after the window has left the map and the active slot and
+  // before it clears the window from the system's queues, with no lock held: a
+  // backend whose threads look windows up for events on their way to the queues
+  // waits for them here. Without such threads there is nothing to wait for.
   virtual void PrivateAwaitWindowLookups() {}
 
   KavelSystem* owner_system;
+  const std::thread::id owning_thread;
   KavelThread* manager_thread;
-  // Guards the three fields below; the backend sets it before any operation runs.
+  // Guards the four fields below; the backend sets it before any operation runs.
   KavelMutex* manager_mutex;
   // Every window ever made here; a destroyed window's entry stays, holding null.
   std::map<int, KavelGraphicsContext*> window_map;
+  // The full name of each live window, for a refusal on another thread, which
+  // must not read a window that the owning thread may be deleting.
+  std::map<int, std::string> window_names;
   int window_count;
   KavelGraphicsContext* active_context;
 };

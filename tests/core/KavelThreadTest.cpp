@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <sstream>
+#include <string>
 #include <thread>
 
 #include "FakeThreading.hpp"
@@ -42,6 +44,31 @@ TEST(KavelThreadTest, ThreadManagerHoldsLiveThreadsOnly) {
   }
   EXPECT_FALSE(ThreadManager::Instance().HasThread(eid));
   EXPECT_EQ(ThreadManager::Instance().ThreadCount(), before);
+}
+
+// A thread that no thread object runs is named by its id; one that runs a
+// process, by the object; a scope inside another gives the outer one back.
+TEST(KavelThreadTest, TheCallingThreadIsTheObjectWhoseScopeItIsIn) {
+  std::ostringstream own_id;
+  own_id << "native thread " << std::this_thread::get_id();
+  EXPECT_EQ(KavelThread::Current(), nullptr);
+  EXPECT_EQ(KavelThread::CallingThreadName(), own_id.str());
+
+  FakeThread outer("outer");
+  FakeThread inner("inner");
+  {
+    const KavelThreadScope outer_scope(&outer);
+    {
+      const KavelThreadScope inner_scope(&inner);
+      EXPECT_EQ(KavelThread::Current(), &inner);
+    }
+    EXPECT_EQ(KavelThread::Current(), &outer);
+    EXPECT_EQ(KavelThread::CallingThreadName(), outer.FullName());
+    // Another thread is not in this one's scope.
+    std::thread other([] { EXPECT_EQ(KavelThread::Current(), nullptr); });
+    other.join();
+  }
+  EXPECT_EQ(KavelThread::Current(), nullptr);
 }
 
 TEST(KavelThreadTest, ResultIsPointerSized) {

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "CountingMutex.hpp"
 #include "FakeEventHandler.hpp"
+#include "FakeThread.hpp"
 #include "KavelEventHandler.hpp"
 #include "KavelException.hpp"
 #include "KavelGraphicsContext.hpp"
+#include "KavelInputHandler.hpp"
 #include "KavelObjectRegistry.hpp"
 #include "LogCapture.hpp"
 #include "RecordingGraphicsContext.hpp"
@@ -20,6 +24,7 @@ namespace {
 
 const std::string kInfo = "KAVEL INFO     : ";
 const std::string kWarn = "KAVEL WARN     : ";
+const std::string kError = "KAVEL ERROR    : ";
 
 std::vector<std::string> ManagerLines(const LogCapture& log) {
   std::vector<std::string> lines;
@@ -371,6 +376,161 @@ TEST_F(WindowManagerTest, DestroyingTheManagerClosesItsWindowsInEidOrder) {
   }
   ASSERT_EQ(closing.size(), 3u);
   for (int i = 0; i < 3; ++i) EXPECT_NE(closing[i].find(names[i]), std::string::npos);
+}
+
+namespace {
+
+// Runs a request on a thread of its own, plain or run by a thread object, and
+// gives the name the log lines should give that thread.
+std::string RunElsewhere(bool framework_thread, const std::function<void()>& request) {
+  if (!framework_thread) {
+    std::string name;
+    std::thread plain([&] {
+      std::ostringstream id;
+      id << "native thread " << std::this_thread::get_id();
+      name = id.str();
+      request();
+    });
+    plain.join();
+    return name;
+  }
+  FakeThread worker("window requester");
+  worker.Create(
+      [](KavelThread*, void* data) -> intptr_t {
+        (*static_cast<const std::function<void()>*>(data))();
+        return 0;
+      },
+      const_cast<std::function<void()>*>(&request));
+  worker.Start();
+  worker.FinishThread();
+  return worker.FullName();
+}
+
+std::vector<std::string> ErrorLines(const LogCapture& log) {
+  std::vector<std::string> lines;
+  for (const std::string& line : log.Lines()) {
+    if (line.rfind(kError, 0) == 0) lines.push_back(line);
+  }
+  return lines;
+}
+
+}  // namespace
+
+// Windows are made and closed on the thread that made the manager only. Elsewhere
+// each request is refused with one ERROR line per window it names, naming the
+// window and the calling thread, and nothing changes: no window made or closed,
+// none unhooked from the queue, the focus where it was.
+TEST_F(WindowManagerTest, WindowRequestsFromAnotherThreadAreRefusedWithOneErrorLineEachAndChangeNothing) {
+  KavelGraphicsContext* first = Make("first");
+  KavelGraphicsContext* second = Make("second");
+  ASSERT_TRUE(first && second);
+  const int first_eid = first->Eid();
+  const int second_eid = second->Eid();
+  const std::string first_name = first->FullName();
+  const std::string second_name = second->FullName();
+  KavelEventHandler* queue = system.SystemQueueField();
+  const size_t sources = queue->SourceCount();
+  const auto windows_asked_for = [&] {
+    int asked = 0;
+    for (const std::string& call : system.calls) asked += call.rfind("PrivateCreateWindow", 0) == 0;
+    return asked;
+  };
+  const int asked_before = windows_asked_for();
+
+  const struct Request {
+    const char* what;
+    std::function<void()> ask;
+    std::vector<std::string> named;  // the window each ERROR line names, in order
+    const char* operation;
+  } requests[] = {
+      {"DestroyWindow",
+       [&] { manager->DestroyWindow(first_eid); },
+       {first_name},
+       "DestroyWindow - refusing to destroy "},
+      {"FreeGraphicsContext",
+       [&] { system.FreeGraphicsContext(second); },
+       {second_name},
+       "DestroyWindow - refusing to destroy "},
+      {"CloseWindows",
+       [&] { manager->CloseWindows(); },
+       {first_name, second_name},
+       "DestroyWindow - refusing to destroy "},
+      {"CreateWindow",
+       [&] { EXPECT_EQ(Make("third"), nullptr); },
+       {"\"third\""},
+       "CreateWindow - refusing to create the window "},
+      {"CreateGraphicsContext",
+       [&] { EXPECT_EQ(system.CreateGraphicsContext("fourth", 8, 8, 0), nullptr); },
+       {"\"fourth\""},
+       "CreateWindow - refusing to create the window "},
+  };
+  for (const bool framework_thread : {false, true}) {
+    for (const Request& request : requests) {
+      SCOPED_TRACE(std::string(request.what) + (framework_thread ? " on a thread object" : " on a plain thread"));
+      LogCapture log;
+      const std::string thread_name = RunElsewhere(framework_thread, request.ask);
+      const std::vector<std::string> errors = ErrorLines(log);
+      ASSERT_EQ(errors.size(), request.named.size()) << log.Text();
+      for (size_t i = 0; i < errors.size(); ++i) {
+        EXPECT_EQ(errors[i].rfind(kError + "KavelWindowManager::" + request.operation + request.named[i] + " on " +
+                                      thread_name + ": ",
+                                  0),
+                  0u)
+            << errors[i];
+      }
+      EXPECT_FALSE(log.Contains("About to close")) << log.Text();
+      EXPECT_FALSE(log.Contains("destroying")) << log.Text();
+
+      EXPECT_EQ(manager->WindowCount(), 2);
+      EXPECT_EQ(manager->WindowMap().size(), 2u);
+      EXPECT_EQ(manager->WindowMap().at(first_eid), first);
+      EXPECT_EQ(manager->WindowMap().at(second_eid), second);
+      EXPECT_TRUE(KavelObjectRegistry::Instance().Alive(first_eid));
+      EXPECT_TRUE(KavelObjectRegistry::Instance().Alive(second_eid));
+      EXPECT_EQ(manager->GetActiveWindow(), second);
+      EXPECT_EQ(queue->SourceCount(), sources);
+      EXPECT_TRUE(queue->ListensTo(first));
+      EXPECT_EQ(windows_asked_for(), asked_before) << "the backend was asked for a window";
+    }
+  }
+
+  // The owning thread still closes them as ever.
+  LogCapture log;
+  manager->CloseWindows();
+  EXPECT_TRUE(ErrorLines(log).empty()) << log.Text();
+  EXPECT_EQ(manager->WindowCount(), 0);
+}
+
+// Device events reach every queue that hears the input handler, not only the
+// system queue: each queue the system made is cleared of the closed window.
+TEST_F(WindowManagerTest, DestroyingAWindowClearsItFromEveryQueueTheSystemMade) {
+  KavelEventSource device;
+  KavelInputHandler* input = system.InputHandlerField();
+  ASSERT_NE(input, nullptr);
+  KavelEventHandler* system_queue = system.SystemQueueField();
+  KavelEventHandler* own_queue = system.CreateEventHandler("program's own queue", false);
+  ASSERT_NE(own_queue, nullptr);
+  own_queue->ListenTo(input);
+  KavelEventHandler* queues[] = {system_queue, own_queue};
+  for (KavelEventHandler* queue : queues) {
+    ASSERT_TRUE(queue->ListensTo(input));
+    queue->Clear(nullptr);
+  }
+  KavelGraphicsContext* closing = Make("closing");
+  KavelGraphicsContext* kept = Make("kept");
+  input->KavelEventSource::EmitEvent(DeviceEvent(KAVEL_EVENT_KEY_DOWN, &device, closing), nullptr);
+  input->KavelEventSource::EmitEvent(DeviceEvent(KAVEL_EVENT_MOUSE_AXES, &device, kept), nullptr);
+
+  manager->DestroyWindow(closing->Eid());
+
+  for (KavelEventHandler* queue : queues) {
+    SCOPED_TRACE(queue->ShortName());
+    const std::vector<KavelEvent> left = queue->FilterEvents(&device, nullptr);
+    ASSERT_EQ(left.size(), 2u);
+    EXPECT_EQ(left[0].type, KAVEL_EVENT_KEY_DOWN);
+    EXPECT_EQ(left[0].window, nullptr);
+    EXPECT_EQ(left[1].window, kept);
+  }
 }
 
 TEST_F(WindowManagerTest, FocusMovesFromAnotherThreadWhileTheMainThreadReadsAndMakesWindows) {

@@ -37,6 +37,7 @@ void FakeThread::Run() {
     start_count.fetch_add(1);
   }
   started.notify_all();
+  const KavelThreadScope running_here(this);
   const intptr_t value = process(this, data);
   result.store(value);
   running.store(false);

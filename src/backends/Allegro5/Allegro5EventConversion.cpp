@@ -57,10 +57,6 @@ using LookupSlot = Allegro5WindowLookupSection::Slot;
 
 std::atomic<LookupSlot*> lookup_slots{nullptr};
 
-// The slot of the calling thread's outermost section under way, so that a wait on
-// this thread passes over it.
-thread_local const LookupSlot* own_section = nullptr;
-
 LookupSlot* TakeLookupSlot() {
   for (LookupSlot* slot = lookup_slots.load(std::memory_order_acquire); slot; slot = slot->next) {
     bool taken = false;
@@ -89,19 +85,16 @@ LookupSlot* OwnLookupSlot() {
 Allegro5WindowLookupSection::Allegro5WindowLookupSection() : slot(OwnLookupSlot()) {
   if (slot->depth++ > 0) return;
   slot->sections.store(slot->sections.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
-  own_section = slot;
 }
 
 Allegro5WindowLookupSection::~Allegro5WindowLookupSection() {
   if (--slot->depth > 0) return;
-  own_section = nullptr;
   // Release: what the section delivered is in its queues before a waiter sees it end.
   slot->sections.store(slot->sections.load(std::memory_order_relaxed) + 1, std::memory_order_release);
 }
 
 void AwaitWindowLookupSections() {
   for (const LookupSlot* slot = lookup_slots.load(std::memory_order_acquire); slot; slot = slot->next) {
-    if (slot == own_section) continue;
     const std::uint64_t seen = slot->sections.load(std::memory_order_acquire);
     if (seen % 2 == 0) continue;
     // A section lasts as long as its batch's delivery, which is mostly short; one

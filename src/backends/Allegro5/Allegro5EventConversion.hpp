@@ -51,9 +51,10 @@ KavelEvent GetKavelEvent(const ALLEGRO_EVENT& native);
 // which the window is also removed, so a lookup that still found the window is
 // ordered before the removal, and the mark before the waiter's look at it.
 //
-// Sections of one thread nest. A thread that waits inside a section of its own
-// (a listener that closes a window) does not wait for that one, which could only
-// end after the wait.
+// Sections of one thread nest; the outermost one is waited for. No thread waits
+// inside a section of its own, which could only end after the wait: the wait is
+// the closing window's, and windows close only on the thread that owns them,
+// which delivers no device events.
 class Allegro5WindowLookupSection {
  public:
   Allegro5WindowLookupSection();
@@ -68,7 +69,8 @@ class Allegro5WindowLookupSection {
 };
 
 // Returns once every window lookup section under way at the call has ended. Takes
-// no lock; must not be called with a lock held that a delivery takes.
+// no lock; must not be called with a lock held that a delivery takes, nor inside
+// a section.
 void AwaitWindowLookupSections();
 
 #endif

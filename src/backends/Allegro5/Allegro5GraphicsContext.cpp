@@ -2,12 +2,15 @@
 
 #include <allegro5/allegro_font.h>
 
+#include <thread>
+
 #include "Allegro5Font.hpp"
 #include "Allegro5MousePointerManager.hpp"
 #include "Allegro5WindowManager.hpp"
 #include "CXX11Mutex.hpp"
 #include "KavelLibrary.hpp"
 #include "KavelLogger.hpp"
+#include "KavelThread.hpp"
 #include "StringUtils.hpp"
 
 namespace {
@@ -16,16 +19,29 @@ const char* const kDestroySite = "virtual void Allegro5GraphicsContext::Destroy(
 
 }  // namespace
 
+bool Allegro5GraphicsContext::Refused(const char* operation, const char* what) {
+  if (std::this_thread::get_id() == home_thread) return false;
+  KavelError() << StringPrintF(
+                      "Allegro5GraphicsContext::%s - refusing to %s %s on %s: a window opens and closes its display "
+                      "only on the thread that made it.",
+                      operation, what, FullName(), KavelThread::CallingThreadName().c_str())
+               << std::endl;
+  return true;
+}
+
 Allegro5GraphicsContext::Allegro5GraphicsContext(std::string object_name, int width, int height, int flags)
     : KavelGraphicsContext("Allegro5GraphicsContext", std::move(object_name)),
       display(nullptr),
+      home_thread(std::this_thread::get_id()),
       realbackbuffer(this, "A5GC::realbackbuffer"),
       // Allegro's own default blending, so nothing needs setting at construction.
       blender{ALLEGRO_ADD, ALLEGRO_ONE, ALLEGRO_INVERSE_ALPHA} {
   if (width > 0 && height > 0) Create(width, height, flags);
 }
 
-Allegro5GraphicsContext::~Allegro5GraphicsContext() { Destroy(); }
+// Past refusing: the object goes either way, and a display left open would stay
+// mapped to it.
+Allegro5GraphicsContext::~Allegro5GraphicsContext() { Close(); }
 
 void Allegro5GraphicsContext::PrivateFlipDisplay() {
   if (!display) return;
@@ -39,7 +55,8 @@ void Allegro5GraphicsContext::PrivateFlipDisplay() {
 KavelSystem* Allegro5GraphicsContext::GetSystem() { return KavelLibrary::System("Allegro5"); }
 
 bool Allegro5GraphicsContext::Create(int w, int h, int flags) {
-  Destroy();
+  if (Refused("Create", "open")) return false;
+  Close();
   if (al_is_system_installed()) {
     al_set_new_display_flags(flags);
     display = al_create_display(w, h);
@@ -73,6 +90,11 @@ bool Allegro5GraphicsContext::Create(int w, int h, int flags) {
 bool Allegro5GraphicsContext::Valid() { return display != nullptr; }
 
 void Allegro5GraphicsContext::Destroy() {
+  if (display && Refused("Destroy", "close")) return;
+  Close();
+}
+
+void Allegro5GraphicsContext::Close() {
   if (display) {
     EmitLifecycleEvent(KAVEL_EVENT_DISPLAY_DESTROY);
     images.FreeAll();

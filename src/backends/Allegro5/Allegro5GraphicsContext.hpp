@@ -2,6 +2,7 @@
 #define KAVEL_ALLEGRO5_GRAPHICS_CONTEXT_HPP
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <allegro5/allegro.h>
@@ -11,9 +12,14 @@
 #include "KavelGraphicsContext.hpp"
 
 // One window over one Allegro display. The window manager makes it; its display is
-// bound to the thread that made it, and every operation runs there. Closing the
-// window goes through the manager's close handshake, so the manager thread never
-// listens to a display that is being destroyed.
+// bound to the thread that made it, and every operation runs there. Create and
+// Destroy on any other thread are refused with an ERROR line that names the
+// window and the calling thread, and change nothing: Allegro breaks its next
+// display when one is destroyed elsewhere. The destructor closes wherever it
+// runs, having no way to refuse: only the window manager deletes a window, on the
+// thread that owns windows. Closing the window goes through the manager's close
+// handshake, so the manager thread never listens to a display that is being
+// destroyed.
 class Allegro5GraphicsContext : public KavelGraphicsContext {
  public:
   // A blending state in Allegro's codes: the operation and the two factors, used for
@@ -24,7 +30,8 @@ class Allegro5GraphicsContext : public KavelGraphicsContext {
     int dst;
   };
 
-  // Opens the window at once when both sizes are positive.
+  // Opens the window at once when both sizes are positive. The calling thread is
+  // the window's from now on.
   Allegro5GraphicsContext(std::string object_name, int width, int height, int flags);
   ~Allegro5GraphicsContext() override;
 
@@ -122,6 +129,10 @@ class Allegro5GraphicsContext : public KavelGraphicsContext {
   ALLEGRO_DISPLAY* display;
 
  private:
+  const std::thread::id home_thread;
+  // True, with the ERROR line, on a thread other than the window's.
+  bool Refused(const char* operation, const char* what);
+  void Close();
   void AcquireBackBuffer();
   void LoadDefaultFont();
   void PushBlender(Blender next);

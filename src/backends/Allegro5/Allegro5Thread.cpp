@@ -157,6 +157,7 @@ void* Allegro5Thread::A5ThreadWrapperProcess(ALLEGRO_THREAD*, void* arg) {
               << std::endl;
   thread->running.store(true);
   intptr_t result = -1;
+  const KavelThreadScope running_here(thread);
   try {
     if (process) result = process(thread, thread->data);
   } catch (const std::exception& e) {

@@ -114,8 +114,7 @@ Allegro5WindowManager::Allegro5WindowManager(KavelSystem* system, std::string ob
     : KavelWindowManager(system, "Allegro5WindowManager", std::move(object_name)),
       manager_queue(nullptr),
       response_queue(nullptr),
-      sources_ready(false),
-      thread_id(std::thread::id()) {
+      sources_ready(false) {
   std::memset(&manager_source, 0, sizeof(manager_source));
   std::memset(&response_source, 0, sizeof(response_source));
   Create();
@@ -212,8 +211,6 @@ void Allegro5WindowManager::EndThread() {
   EmitUserEvent(&manager_source, KAVEL_EVENT_WM_DESTROY, reinterpret_cast<intptr_t>(this), 0);
   manager_thread->FinishThread();
 }
-
-bool Allegro5WindowManager::OnManagerThread() const { return thread_id.load() == std::this_thread::get_id(); }
 
 size_t Allegro5WindowManager::DisplayCount() {
   ManagerLock lock(manager_mutex, "size_t Allegro5WindowManager::DisplayCount()");
@@ -361,7 +358,6 @@ bool Allegro5WindowManager::HandleManagerEvent(const ALLEGRO_EVENT& e, KavelThre
 
 intptr_t Allegro5WindowManager::A5WindowManagerProcess(KavelThread* thread, void* data) {
   Allegro5WindowManager* manager = static_cast<Allegro5WindowManager*>(data);
-  manager->thread_id.store(std::this_thread::get_id());
   for (;;) {
     if (thread->ShouldStop()) {
       KavelInfo() << "A5WindowManagerProcess - thread has been signaled to stop." << std::endl;
@@ -371,18 +367,16 @@ intptr_t Allegro5WindowManager::A5WindowManagerProcess(KavelThread* thread, void
     al_wait_for_event(manager->manager_queue, &e);
     if (!manager->HandleManagerEvent(e, thread)) break;
   }
-  manager->thread_id.store(std::thread::id());
   return 0;
 }
 
 void Allegro5WindowManager::SignalClose(KavelGraphicsContext* window) {
   if (!window) return;
   ALLEGRO_DISPLAY* display = DisplayOf(window);
-  std::lock_guard<std::mutex> one_close_at_a_time(close_mutex);
   if (!manager_queue || !al_is_system_installed()) return;
 
-  if (OnManagerThread() || !manager_thread || !manager_thread->Running()) {
-    // Nobody waits on the queue, or the waiter is this very thread: hearing the
+  if (!manager_thread || !manager_thread->Running()) {
+    // Nobody waits on the queue (its thread was ended at exit): hearing the
     // display can stop at once, and a wait for the answer would never end.
     if (display) al_unregister_event_source(manager_queue, al_get_display_event_source(display));
   } else {

@@ -1,12 +1,9 @@
 #ifndef KAVEL_ALLEGRO5_WINDOW_MANAGER_HPP
 #define KAVEL_ALLEGRO5_WINDOW_MANAGER_HPP
 
-#include <atomic>
 #include <cstdint>
 #include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 
 #include <allegro5/allegro.h>
 
@@ -45,7 +42,9 @@ class Allegro5WindowManager : public KavelWindowManager {
   // Throws for an event the manager does not monitor.
   KavelEvent GetKavelDisplayEvent(ALLEGRO_EVENT e);
   // The sender's side of the close handshake: returns once the thread no longer
-  // hears the window's display. Closes are served one at a time.
+  // hears the window's display. For the thread that owns windows only, which
+  // closes them one at a time: an acknowledgement is taken by whoever waits for
+  // one, and the manager thread cannot wait for itself.
   void SignalClose(KavelGraphicsContext* window);
 
   // The thread's handling of one event taken from the manager queue; false when
@@ -66,7 +65,6 @@ class Allegro5WindowManager : public KavelWindowManager {
   void PrivateAwaitWindowLookups() override;
 
  private:
-  bool OnManagerThread() const;
   void EndThread();
 
   std::map<ALLEGRO_DISPLAY*, KavelGraphicsContext*> display_map;
@@ -75,11 +73,6 @@ class Allegro5WindowManager : public KavelWindowManager {
   ALLEGRO_EVENT_QUEUE* response_queue;
   ALLEGRO_EVENT_SOURCE response_source;
   bool sources_ready;
-  // The manager thread's id while its process runs, so a close asked for on that
-  // thread does not wait for itself.
-  std::atomic<std::thread::id> thread_id;
-  // One close at a time: an acknowledgement is taken by whoever waits for it.
-  std::mutex close_mutex;
 };
 
 // The window manager of the "Allegro5" system; null when there is none or it is of

@@ -26,20 +26,13 @@ inline void StartAllegro() {
 }
 
 // Runs a step that must not hang: after the limit the test process ends with a
-// message naming the step instead of waiting forever.
+// message naming the step instead of waiting forever. The step runs on the
+// calling thread, as it would without the limit: windows, for one, close only on
+// the thread that owns them.
 inline void Within(double seconds, const std::string& step, const std::function<void()>& body) {
-  std::packaged_task<void()> task(body);
-  std::future<void> done = task.get_future();
-  std::thread runner(std::move(task));
-  if (done.wait_for(std::chrono::duration<double>(seconds)) != std::future_status::ready) {
-    std::fprintf(stderr, "watchdog: '%s' did not return within %.1f s\n", step.c_str(), seconds);
-    std::fflush(stderr);
-    std::_Exit(3);
-  }
-  runner.join();
-  done.get();
+  const Watchdog watchdog(seconds, step);
+  body();
 }
-
 
 // Waits up to ten seconds for a condition that another thread makes true.
 template <typename Condition>

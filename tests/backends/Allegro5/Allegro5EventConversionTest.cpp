@@ -242,8 +242,7 @@ TEST(Allegro5EventConversionBareTest, WithoutLookupsEveryWindowAndJoystickIsUnkn
 }
 
 // A wait for the window lookup sections under way lasts until each has ended,
-// the outermost one where sections nest, and passes over a section of the
-// waiting thread itself.
+// the outermost one where sections nest.
 TEST(Allegro5WindowLookupSectionTest, AWaitLastsUntilEverySectionUnderWayHasEnded) {
   for (const bool nested : {false, true}) {
     SCOPED_TRACE(nested ? "nested" : "single");
@@ -271,13 +270,6 @@ TEST(Allegro5WindowLookupSectionTest, AWaitLastsUntilEverySectionUnderWayHasEnde
     converter.join();
     waiter.join();
   }
-}
-
-TEST(Allegro5WindowLookupSectionTest, AWaitInsideASectionOfItsOwnThreadDoesNotWaitForIt) {
-  Watchdog watchdog(10, "a wait inside its own thread's section");
-  const Allegro5WindowLookupSection outer;
-  const Allegro5WindowLookupSection inner;
-  AwaitWindowLookupSections();
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <sstream>
+#include <thread>
 
 #include "A5WindowTestUtil.hpp"
 #include "Allegro5Font.hpp"
@@ -61,6 +63,60 @@ TEST_F(Allegro5GraphicsContextTest, ZeroSizeOpensNoWindow) {
     window.AcknowledgeResize();
     window.FlipDisplay();
   }
+}
+
+// Allegro binds a display to the thread that made it, and breaks its next display
+// when one is destroyed elsewhere: on another thread the window neither closes
+// nor opens, and says so once, naming itself and the thread.
+TEST_F(Allegro5GraphicsContextTest, OnAnotherThreadAWindowNeitherClosesNorReopens) {
+  Watchdog watchdog(30, "asking a window to close and reopen from another thread");
+  Allegro5GraphicsContext window("kept home", 200, 100, kWindowFlags);
+  ASSERT_TRUE(window.Valid());
+  ALLEGRO_DISPLAY* const display = window.display;
+  RecordingListener listener;
+  window.SubscribeListener(&listener);
+  const struct {
+    const char* operation;
+    bool (*ask)(Allegro5GraphicsContext&);
+  } requests[] = {
+      {"Destroy - refusing to close ",
+       [](Allegro5GraphicsContext& w) {
+         w.Destroy();
+         return true;
+       }},
+      {"Create - refusing to open ", [](Allegro5GraphicsContext& w) { return !w.Create(120, 80, kWindowFlags); }},
+  };
+  for (const auto& request : requests) {
+    SCOPED_TRACE(request.operation);
+    LogCapture log;
+    bool answered = false;
+    std::string thread_name;
+    std::thread other([&] {
+      std::ostringstream id;
+      id << "native thread " << std::this_thread::get_id();
+      thread_name = id.str();
+      answered = request.ask(window);
+    });
+    other.join();
+    EXPECT_TRUE(answered) << "Create reported a window it did not open";
+    std::vector<std::string> errors;
+    for (const std::string& line : log.Lines()) {
+      if (line.find("ERROR") != std::string::npos) errors.push_back(line);
+    }
+    ASSERT_EQ(errors.size(), 1u) << log.Text();
+    EXPECT_NE(errors[0].find(std::string("Allegro5GraphicsContext::") + request.operation + window.FullName() + " on " +
+                             thread_name + ": "),
+              std::string::npos)
+        << errors[0];
+    EXPECT_EQ(window.display, display);
+    EXPECT_EQ(manager->GetAssociatedContext(display), &window);
+    EXPECT_EQ(window.Width(), 200);
+    EXPECT_NE(window.DrawingMutex(), nullptr);
+    EXPECT_EQ(listener.Count(), 0u) << "a lifecycle event went out";
+  }
+  window.UnsubscribeListener(&listener);
+  window.Destroy();
+  EXPECT_FALSE(window.Valid());
 }
 
 TEST_F(Allegro5GraphicsContextTest, CreationAndDestructionEmitTheirEventsInOrder) {

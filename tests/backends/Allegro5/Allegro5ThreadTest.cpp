@@ -33,6 +33,9 @@ intptr_t CountRuns(KavelThread*, void* data) {
   return 33;
 }
 
+// Gives the thread object that the process found itself run by.
+intptr_t CurrentThread(KavelThread*, void*) { return reinterpret_cast<intptr_t>(KavelThread::Current()); }
+
 intptr_t Throw(KavelThread*, void*) { throw std::runtime_error("worker gave up"); }
 
 intptr_t ThrowKavelException(KavelThread*, void*) { throw KavelException("framework worker gave up"); }
@@ -66,6 +69,16 @@ TEST_F(Allegro5ThreadTest, ProcessThatReturnsAtOnceStillStartsAndFinishes) {
       log.Contains(StringPrintF("A5ThreadWrapperProcess : Finished process %p on %s.", address, thread.FullName())));
   EXPECT_TRUE(log.Contains(
       StringPrintF("Allegro5Thread::FinishThread() : waiting for thread %s to finish.", thread.FullName())));
+}
+
+TEST_F(Allegro5ThreadTest, TheProcessRunsAsItsThreadObject) {
+  Allegro5Thread thread("self-aware");
+  ASSERT_TRUE(thread.Create(&CurrentThread, nullptr));
+  Within(10, "Start", [&] { thread.Start(); });
+  intptr_t seen = 0;
+  Within(10, "FinishThread", [&] { seen = thread.FinishThread(); });
+  EXPECT_EQ(seen, reinterpret_cast<intptr_t>(static_cast<KavelThread*>(&thread)));
+  EXPECT_EQ(KavelThread::Current(), nullptr);
 }
 
 TEST_F(Allegro5ThreadTest, StartOnARunningThreadWarnsAndChangesNothing) {

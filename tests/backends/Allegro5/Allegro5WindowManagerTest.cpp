@@ -3,11 +3,14 @@
 #include <atomic>
 #include <limits>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "A5DeviceTestUtil.hpp"
 #include "A5WindowTestUtil.hpp"
 #include "Allegro5EventHandler.hpp"
+#include "Allegro5Thread.hpp"
 #include "KavelException.hpp"
 #include "RecordingListener.hpp"
 #include "StringUtils.hpp"
@@ -53,6 +56,20 @@ class Allegro5WindowManagerTest : public ::testing::Test {
       }
     }
     return found;
+  }
+
+  // The refusals of closes asked for on other threads: every ERROR line, and
+  // whether each names the window and the thread.
+  static std::vector<std::string> ErrorLines(const LogCapture& log) {
+    std::vector<std::string> errors;
+    for (const std::string& line : log.Lines()) {
+      if (line.find("KAVEL ERROR") == 0) errors.push_back(line);
+    }
+    return errors;
+  }
+  static bool RefusalNames(const std::string& line, const std::string& window, const std::string& thread) {
+    return line.find("KavelWindowManager::DestroyWindow - refusing to destroy " + window + " on " + thread + ": ") !=
+           std::string::npos;
   }
 
   Allegro5WindowManager* manager = nullptr;
@@ -469,4 +486,145 @@ TEST_F(Allegro5WindowManagerTest, AResizeOfTheXWindowReachesTheQueueAndIsAcknowl
   window->AcknowledgeResize();
   EXPECT_EQ(window->Width(), 260);
   EXPECT_EQ(window->Height(), 180);
+}
+
+// A listener on a device's event thread that closes the window of each event it
+// is handed: the closes are refused (on that thread the close would wait for its
+// own batch, and leave the rest of the batch naming the closed window), the
+// window stays open, and once the owning thread closes it no queue holds an event
+// naming it.
+TEST_F(Allegro5WindowManagerTest, AListenerOnAnEventThreadCannotCloseTheWindowOfItsEvent) {
+  Watchdog watchdog(60, "a listener on an event thread closing its event's window");
+  Allegro5GraphicsContext* window = Open("closed by a listener");
+  ASSERT_NE(window, nullptr);
+  const std::string name = window->FullName();
+  const int eid = window->Eid();
+  std::atomic<int> asked{0};
+  RecordingListener closer;
+  closer.on_event = [&](const KavelEvent& e, KavelThread*) {
+    if (e.window) manager->DestroyWindow(eid);
+    ++asked;
+  };
+  Allegro5EventHandler device("closing device", false);
+  ASSERT_TRUE(device.Create());
+  queue->ListenTo(&device);
+  closer.ListenTo(&device);
+  NativeSource native(device);
+  const int kEvents = 6;
+  LogCapture log;
+  for (int i = 0; i < kEvents; ++i) {
+    ALLEGRO_EVENT key = NativeSource::Blank(ALLEGRO_EVENT_KEY_DOWN);
+    key.keyboard.display = window->display;
+    key.keyboard.keycode = ALLEGRO_KEY_A + i;
+    native.EmitAsDevice(key);
+  }
+  ASSERT_TRUE(Eventually([&] { return asked.load() == kEvents; }));
+
+  const std::vector<std::string> errors = ErrorLines(log);
+  ASSERT_EQ(errors.size(), static_cast<size_t>(kEvents)) << log.Text();
+  for (const std::string& line : errors)
+    EXPECT_TRUE(RefusalNames(line, name, device.EventThread()->FullName())) << line;
+  EXPECT_TRUE(window->Valid());
+  EXPECT_EQ(manager->GetAssociatedContext(window->display), window);
+  EXPECT_EQ(manager->WindowCount(), 1);
+  EXPECT_EQ(queue->FilterEvents(KAVEL_EVENT_KEY_DOWN, nullptr).size(), static_cast<size_t>(kEvents))
+      << "the events were held back or lost";
+
+  // Queued again, they are cleared of the window once the owning thread closes it.
+  for (int i = 0; i < kEvents; ++i) {
+    ALLEGRO_EVENT key = NativeSource::Blank(ALLEGRO_EVENT_KEY_UP);
+    key.keyboard.display = window->display;
+    native.EmitAsDevice(key);
+  }
+  ASSERT_TRUE(Eventually([&] { return asked.load() == 2 * kEvents; }));
+  closer.StopListeningTo(&device);
+  Close(windows.back());
+  const std::vector<KavelEvent> left = queue->FilterEvents(&device, nullptr);
+  EXPECT_EQ(left.size(), static_cast<size_t>(kEvents));
+  for (const KavelEvent& e : left) EXPECT_EQ(e.window, nullptr) << KavelEventName(e.type);
+}
+
+// Two listeners on two event threads, each closing one window at the same moment:
+// each would wait for the other's batch. Both calls return, refused.
+TEST_F(Allegro5WindowManagerTest, TwoEventThreadsClosingAWindowEachAtOnceBothReturn) {
+  Watchdog watchdog(60, "two event threads closing a window each at once");
+  Allegro5GraphicsContext* windows_made[] = {Open("first closed at once"), Open("second closed at once")};
+  ASSERT_TRUE(windows_made[0] && windows_made[1]);
+  std::atomic<int> arrived{0};
+  std::atomic<int> returned{0};
+  struct Closer {
+    RecordingListener listener;
+    Allegro5EventHandler device{"device closing at once", false};
+  } closers[2];
+  for (int i = 0; i < 2; ++i) {
+    const int eid = windows_made[i]->Eid();
+    closers[i].listener.on_event = [&, eid](const KavelEvent&, KavelThread*) {
+      // Both deliveries are under way before either asks.
+      ++arrived;
+      while (arrived.load() < 2) std::this_thread::yield();
+      manager->DestroyWindow(eid);
+      ++returned;
+    };
+    ASSERT_TRUE(closers[i].device.Create());
+    closers[i].listener.ListenTo(&closers[i].device);
+  }
+  LogCapture log;
+  {
+    NativeSource first(closers[0].device);
+    NativeSource second(closers[1].device);
+    NativeSource* natives[] = {&first, &second};
+    for (int i = 0; i < 2; ++i) {
+      ALLEGRO_EVENT key = NativeSource::Blank(ALLEGRO_EVENT_KEY_DOWN);
+      key.keyboard.display = windows_made[i]->display;
+      natives[i]->EmitAsDevice(key);
+    }
+    ASSERT_TRUE(Eventually([&] { return returned.load() == 2; }));
+  }
+  const std::vector<std::string> errors = ErrorLines(log);
+  ASSERT_EQ(errors.size(), 2u) << log.Text();
+  for (int i = 0; i < 2; ++i) {
+    const std::string name = windows_made[i]->FullName();
+    const std::string thread = closers[i].device.EventThread()->FullName();
+    EXPECT_TRUE(RefusalNames(errors[0], name, thread) || RefusalNames(errors[1], name, thread)) << log.Text();
+    EXPECT_TRUE(windows_made[i]->Valid());
+  }
+  EXPECT_EQ(manager->WindowCount(), 2);
+}
+
+// A system queue listener that closes the window at its switch-in runs on the
+// manager thread, which then emits on: refused, the window stays whole and the
+// thread goes on serving it.
+TEST_F(Allegro5WindowManagerTest, AListenerOnTheManagerThreadCannotCloseAWindow) {
+  Watchdog watchdog(60, "a listener on the manager thread closing a window");
+  Allegro5GraphicsContext* window = Open("closed at its switch-in");
+  ASSERT_NE(window, nullptr);
+  const std::string name = window->FullName();
+  const int eid = window->Eid();
+  x.FocusAway();
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  std::atomic<int> asked{0};
+  RecordingListener closer;
+  closer.on_event = [&](const KavelEvent& e, KavelThread*) {
+    if (e.type != KAVEL_EVENT_DISPLAY_SWITCH_IN || e.window != window) return;
+    manager->DestroyWindow(eid);
+    ++asked;
+  };
+  closer.ListenTo(queue);
+  LogCapture log;
+  x.Focus(window->display);
+  ASSERT_TRUE(Eventually([&] { return asked.load() > 0; }));
+  closer.StopListeningTo(queue);
+  // Each switch-in that came by then asked once.
+  const std::vector<std::string> errors = ErrorLines(log);
+  ASSERT_GE(errors.size(), 1u) << log.Text();
+  for (const std::string& line : errors)
+    EXPECT_TRUE(RefusalNames(line, name, manager->ManagerThread()->FullName())) << line;
+  EXPECT_TRUE(window->Valid());
+  EXPECT_EQ(manager->WindowCount(), 1);
+
+  queue->Clear(nullptr);
+  x.FocusAway();
+  KavelEvent out;
+  ASSERT_TRUE(AwaitQueued(KAVEL_EVENT_DISPLAY_SWITCH_OUT, &out));
+  EXPECT_EQ(out.window, window);
 }
