@@ -41,6 +41,7 @@
 
 #include "Allegro5EventHandler.hpp"
 #include "Allegro5InputHandler.hpp"
+#include "BenchSupport.hpp"
 
 // Allegro's device drivers emit through these; a user event source's own emission
 // would write its descriptor over the display of a key event.
@@ -52,31 +53,22 @@ void _al_event_source_emit_event(ALLEGRO_EVENT_SOURCE* source, ALLEGRO_EVENT* ev
 
 namespace {
 
+using bench::AllowedProcessors;
+using bench::Clock;
+using bench::Median;
+using bench::NowNs;
+using bench::PinTo;
+using bench::Placement;
+using bench::StartAllegro;
+using bench::kFree;
+using bench::kOneCore;
+using bench::kTwoCores;
+
 const int kBurst = 20000;
 const int kLatencySamples = 1000;
 // Long enough for the relaying thread and the consumer to be asleep when the
 // event comes.
 const auto kSettle = std::chrono::microseconds(150);
-
-using Clock = std::chrono::steady_clock;
-
-void StartAllegro() {
-  static const bool started = al_init();
-  if (!started) {
-    std::fprintf(stderr, "al_init failed\n");
-    std::exit(1);
-  }
-}
-
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
 
 // A keyboard as Allegro's drivers make one: an event source whose key presses are
 // emitted under its own lock.
@@ -104,27 +96,6 @@ class DriverKeyboard {
  private:
   ALLEGRO_EVENT_SOURCE source;
 };
-
-enum Placement { kFree, kOneCore, kTwoCores };
-
-// The first two processors this process may run on.
-std::vector<int> AllowedProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) return cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  }
-  return cpus;
-}
-
-void PinTo(int cpu) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
-}
 
 // Pins the calling thread, the consumer, for the placement; the device side (the
 // producer, and the threads made through MakeDeviceSide) goes where the placement

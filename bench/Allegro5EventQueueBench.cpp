@@ -26,33 +26,25 @@
 #include <vector>
 
 #include "Allegro5EventHandler.hpp"
+#include "BenchSupport.hpp"
 
 namespace {
+
+using bench::AllowedProcessors;
+using bench::Clock;
+using bench::Median;
+using bench::NowNs;
+using bench::PinTo;
+using bench::Placement;
+using bench::StartAllegro;
+using bench::kFree;
+using bench::kOneCore;
+using bench::kTwoCores;
 
 const int kBurst = 20000;
 const int kLatencySamples = 1500;
 // Long enough for the consumer to be asleep in its wait when the event comes.
 const auto kConsumerSettle = std::chrono::microseconds(150);
-
-using Clock = std::chrono::steady_clock;
-
-void StartAllegro() {
-  static const bool started = al_init();
-  if (!started) {
-    std::fprintf(stderr, "al_init failed\n");
-    std::exit(1);
-  }
-}
-
-int64_t NowNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
-}
-
-double Median(std::vector<double> values) {
-  if (values.empty()) return 0.0;
-  std::nth_element(values.begin(), values.begin() + values.size() / 2, values.end());
-  return values[values.size() / 2];
-}
 
 // A plain Allegro queue hearing one user event source.
 struct AllegroChannel {
@@ -146,31 +138,6 @@ struct KavelChannel {
     while (handler.WaitForEvent(nullptr).type == KAVEL_EVENT_NONE) {}
   }
 };
-
-// Where the producer and the consumer run: wherever the scheduler puts them, both
-// on one processor, or each on a processor of its own. The scheduler's choice
-// changes from run to run (and with it the figure, for either queue); the pinned
-// placements measure each case on its own.
-enum Placement { kFree, kOneCore, kTwoCores };
-
-// The first two processors this process may run on.
-std::vector<int> AllowedProcessors() {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  std::vector<int> cpus;
-  if (sched_getaffinity(0, sizeof(set), &set) != 0) return cpus;
-  for (int cpu = 0; cpu < CPU_SETSIZE && cpus.size() < 2; ++cpu) {
-    if (CPU_ISSET(cpu, &set)) cpus.push_back(cpu);
-  }
-  return cpus;
-}
-
-void PinTo(int cpu) {
-  cpu_set_t set;
-  CPU_ZERO(&set);
-  CPU_SET(cpu, &set);
-  pthread_setaffinity_np(pthread_self(), sizeof(set), &set);
-}
 
 // Pins the calling thread (the consumer) for the placement and says where the
 // producer goes; -1 leaves a thread free. The consumer is set free again when the
