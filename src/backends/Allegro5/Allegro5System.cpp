@@ -20,9 +20,6 @@
 #include "KavelLibrary.hpp"
 #include "KavelLogger.hpp"
 
-// Last: Xlib defines macros that would clash with the names above.
-#include <X11/Xlib.h>
-
 namespace {
 
 // Registered before main, so that KavelLibrary::System("Allegro5") finds the
@@ -37,14 +34,6 @@ bool Report(bool succeeded, const char* failure) {
   return succeeded;
 }
 
-// Allegro's touch driver on X11 uses the system's X connection without looking
-// whether there is one, and crashes without an X server.
-bool XServerReachable() {
-  Display* display = XOpenDisplay(nullptr);
-  if (!display) return false;
-  XCloseDisplay(display);
-  return true;
-}
 
 }  // namespace
 
@@ -125,7 +114,10 @@ bool Allegro5System::PrivateInstallJoystick() {
 }
 
 bool Allegro5System::PrivateInstallTouch() {
-  return Report(AllegroUp() && XServerReachable() && al_install_touch_input(), "Allegro 5 failed to install touch.");
+  // Allegro's touch driver on X11 uses the system's X connection without looking
+  // whether there is one.
+  return Report(AllegroUp() && AllegroHasXConnection() && al_install_touch_input(),
+                "Allegro 5 failed to install touch.");
 }
 
 KavelSystem* CreateAllegro5System() { return new Allegro5System(); }

@@ -306,6 +306,8 @@ void ForgetAllegroXConnections() {
   for (std::atomic<int>& slot : watched_plus_one) slot.store(0);
 }
 
+bool AllegroHasXConnection() { return watched_plus_one[0].load() != 0; }
+
 PrivateXConnection::PrivateXConnection() : display(XOpenDisplay(nullptr)) {
   if (display) PrivateXConnectionRegistry::Add(this);
 }

@@ -35,6 +35,11 @@ void WatchAllegroXConnections();
 // Before Allegro's system is uninstalled: its sockets close, and their numbers may
 // be reused by anything.
 void ForgetAllegroXConnections();
+// Whether Allegro's system opened an X connection when it was installed. When its
+// first connection fails Allegro goes on without one, and its touch driver then
+// crashes on the missing connection, though a connection opened a moment later
+// may well succeed.
+bool AllegroHasXConnection();
 
 // An X connection of the backend's own beside Allegro's, for a short errand (the
 // focus of a window). A protocol error on it fails the errand instead of ending
