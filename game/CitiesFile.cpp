@@ -1,7 +1,6 @@
 #include "CitiesFile.hpp"
 
 #include <cerrno>
-#include <system_error>
 
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
@@ -13,8 +12,7 @@ namespace {
 std::string ReadFailure(const std::string& path, int error) {
   // A folder opens for reading here and fails at the first read.
   if (error == EISDIR) return StringPrintF("the cities file '%s' is a folder, not a file.", path.c_str());
-  const std::string reason = error > 0 ? std::generic_category().message(error) : "unknown error";
-  return StringPrintF("the cities file '%s' cannot be read (%s).", path.c_str(), reason.c_str());
+  return StringPrintF("the cities file '%s' cannot be read (%s).", path.c_str(), SystemErrorText(error).c_str());
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -24,7 +23,7 @@ const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
 // format: the step that failed, with a place for the path and one for the reason.
 void LogSaveFailure(const char* format, const std::string& path, int error) {
-  KavelError() << StringPrintF(format, path.c_str(), std::strerror(error)) << std::endl;
+  KavelError() << StringPrintF(format, path.c_str(), SystemErrorText(error).c_str()) << std::endl;
 }
 
 const char* const kOpenFailed = "ConfigFile::SaveToFile - failed to open file '%s' for writing: %s";

@@ -3,9 +3,9 @@
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
-#include <system_error>
 
 #include "KavelException.hpp"
+#include "StringUtils.hpp"
 
 namespace {
 
@@ -15,10 +15,6 @@ std::once_flag logger_once;
 
 const char* const kPrefixes[] = {"KAVEL INFO     : ", "KAVEL WARN     : ", "KAVEL ERROR    : ",
                                  "KAVEL CRITICAL : ", "KAVEL LOG NONE : "};
-
-std::string SystemReason(int error) {
-  return error > 0 ? std::generic_category().message(error) : std::string("unknown error");
-}
 
 KavelLogGuard MakeGuard(const char* prefix, KAVEL_LOGGING_LEVEL level) {
   if (logger_retired.load()) return KavelLogGuard(nullptr, prefix, level);
@@ -150,7 +146,7 @@ void KavelLogger::ReportLogFileFailure() {
   log_file_output = nullptr;
   // Written whatever the threshold: the line that failed passed it, and a log that
   // stops must not stop unseen.
-  const std::string text = "Failed to write to the log file " + log_file_path + " (" + SystemReason(log_file_error) +
+  const std::string text = "Failed to write to the log file " + log_file_path + " (" + SystemErrorText(log_file_error) +
                            "); logging goes on without it.";
   for (std::ostream* out : outputs) *out << kPrefixes[KAVEL_LOG_LEVEL_ERROR] << text << std::endl;
 }
@@ -227,6 +223,6 @@ bool SendLogToFile(const std::string& path, const std::string& header, bool appe
   }
   KeepCrashLogFile(ok ? path : std::string());
   UnLockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
-  if (failure) *failure = ok ? std::string() : SystemReason(error);
+  if (failure) *failure = ok ? std::string() : SystemErrorText(error);
   return ok;
 }

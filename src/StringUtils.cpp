@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <system_error>
 
 int string_printf_buffer_size = 1024;
 
@@ -475,4 +476,8 @@ std::string EscapeNonPrintable(const std::string& text) {
     ++at;
   }
   return out;
+}
+
+std::string SystemErrorText(int error) {
+  return error > 0 ? std::generic_category().message(error) : std::string("unknown error");
 }

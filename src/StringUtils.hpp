@@ -33,6 +33,10 @@ std::string ReplaceAll(const std::string& text, const char* find, const char* re
 // terminal or in a log.
 std::string EscapeNonPrintable(const std::string& text);
 
+// The system's reason for an error number (errno), as "No space left on device";
+// "unknown error" for 0 or below, which no failure leaves.
+std::string SystemErrorText(int error);
+
 const char* SkipLeadingWhiteSpace(const char* text);
 void TrimTrailingWhiteSpace(char* text);
 const char* ReadQuotedString(const char* text, std::string& out);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -187,6 +188,14 @@ TEST(EscapeNonPrintable, KeepsPrintableTextAndWritesEveryOtherByteAsHex) {
   for (const Case& c : cases) {
     EXPECT_EQ(EscapeNonPrintable(c.text), c.expected) << c.name;
   }
+}
+
+// The reason a log line gives for a failed file operation.
+TEST(SystemErrorText, NamesTheSystemsReasonAndNothingForNoError) {
+  EXPECT_EQ(SystemErrorText(ENOSPC), "No space left on device");
+  EXPECT_EQ(SystemErrorText(EISDIR), "Is a directory");
+  EXPECT_EQ(SystemErrorText(0), "unknown error");
+  EXPECT_EQ(SystemErrorText(-1), "unknown error");
 }
 
 TEST(WhiteSpace, SkipLeadingAndTrimTrailing) {
