@@ -53,16 +53,7 @@ void _al_event_source_emit_event(ALLEGRO_EVENT_SOURCE* source, ALLEGRO_EVENT* ev
 
 namespace {
 
-using bench::AllowedProcessors;
-using bench::Clock;
-using bench::Median;
-using bench::NowNs;
-using bench::PinTo;
-using bench::Placement;
-using bench::StartAllegro;
-using bench::kFree;
-using bench::kOneCore;
-using bench::kTwoCores;
+using namespace bench;
 
 const int kBurst = 20000;
 const int kLatencySamples = 1000;
