@@ -30,6 +30,13 @@ struct Rgb {
 };
 std::ostream& operator<<(std::ostream& os, const Rgb& p) { return os << "(" << p.r << ", " << p.g << ", " << p.b << ")"; }
 
+// A pixel of the back buffer and the colour it must show, within 3 a channel.
+struct Probe {
+  const char* what;
+  int x, y;
+  Rgb expected;
+};
+
 Rgb RgbAt(ALLEGRO_BITMAP* bitmap, int x, int y) {
   unsigned char r = 0, g = 0, b = 0;
   al_unmap_rgb(al_get_pixel(bitmap, x, y), &r, &g, &b);
@@ -61,6 +68,14 @@ class GameDrawingTest : public ::testing::Test {
   }
 
   Rgb At(int x, int y) { return RgbAt(back_buffer, x, y); }
+  void ExpectProbes(const std::vector<Probe>& probes) {
+    for (const Probe& p : probes) {
+      const Rgb seen = At(p.x, p.y);
+      EXPECT_NEAR(seen.r, p.expected.r, 3) << p.what << " " << seen;
+      EXPECT_NEAR(seen.g, p.expected.g, 3) << p.what << " " << seen;
+      EXPECT_NEAR(seen.b, p.expected.b, 3) << p.what << " " << seen;
+    }
+  }
   Rgb LightAt(int x, int y) { return RgbAt(game->cbuffer.bitmap, x, y); }
   // The brightest channel sum around a point: one-pixel lines may fall on either
   // side of it.
@@ -205,21 +220,11 @@ TEST_F(GameDrawingTest, FlyingAndExplodingMissilesLeaveTheirPixels) {
   PlaceMissile(*game, game->player, 600, 150, MISSILE_FULL, 20);
   PlaceMissile(*game, game->enemy, 800, 150, MISSILE_GROWING, 20);
   game->DrawGame();
-  const struct {
-    const char* what;
-    int x, y;
-    Rgb expected;
-  } probes[] = {
+  ExpectProbes({
       {"enemy head", 300, 150, {255, 0, 0}},       {"enemy head's edge", 302, 150, {255, 0, 0}},
       {"beside the head", 305, 150, {0, 0, 0}},    {"player's explosion centre", 600, 150, {0, 32, 128}},
       {"outside it", 623, 150, {0, 0, 0}},         {"enemy explosion centre", 800, 150, {127, 0, 0}},
-  };
-  for (const auto& p : probes) {
-    const Rgb seen = At(p.x, p.y);
-    EXPECT_NEAR(seen.r, p.expected.r, 3) << p.what << " " << seen;
-    EXPECT_NEAR(seen.g, p.expected.g, 3) << p.what << " " << seen;
-    EXPECT_NEAR(seen.b, p.expected.b, 3) << p.what << " " << seen;
-  }
+  });
   const Rgb rim = At(618, 150);
   EXPECT_GT(rim.r, 150) << "the player's rim is white " << rim;
 }
@@ -233,24 +238,14 @@ TEST_F(GameDrawingTest, MissilesShowOverTheCityAndItsShield) {
   PlaceMissile(*game, game->enemy, 512.5, 410.5);
   PlaceMissile(*game, game->player, 600, 720, MISSILE_FULL, 20);
   game->DrawGame();
-  const struct {
-    const char* what;
-    int x, y;
-    Rgb expected;
-  } probes[] = {
+  ExpectProbes({
       {"enemy head over a building", 300, 700, {255, 0, 0}},
       {"player's head over a building", 450, 690, {255, 255, 255}},
       {"enemy head in the shield band", 512, 410, {255, 0, 0}},
       // Half of the brick (150, 60, 30) under the premultiplied (0, 32, 128, 128).
       {"player's explosion centre over a building", 600, 720, {75, 62, 143}},
       {"the building beside them", 330, 700, {150, 60, 30}},
-  };
-  for (const auto& p : probes) {
-    const Rgb seen = At(p.x, p.y);
-    EXPECT_NEAR(seen.r, p.expected.r, 3) << p.what << " " << seen;
-    EXPECT_NEAR(seen.g, p.expected.g, 3) << p.what << " " << seen;
-    EXPECT_NEAR(seen.b, p.expected.b, 3) << p.what << " " << seen;
-  }
+  });
 }
 
 // Missiles are drawn from the top of the window down, whichever side they belong to:
