@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "DescriptorWrite.hpp"
 #include "FileSystem.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
@@ -29,19 +30,6 @@ void LogSaveFailure(const char* format, const std::string& path, int error) {
 const char* const kOpenFailed = "ConfigFile::SaveToFile - failed to open file '%s' for writing: %s";
 const char* const kWriteFailed = "ConfigFile::SaveToFile - failed to write file '%s': %s";
 const char* const kReplaceFailed = "ConfigFile::SaveToFile - failed to replace file '%s': %s";
-
-bool WriteAll(int fd, const char* data, size_t size) {
-  while (size > 0) {
-    const ssize_t written = ::write(fd, data, size);
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
-    }
-    data += written;
-    size -= static_cast<size_t>(written);
-  }
-  return true;
-}
 
 // For what cannot be replaced by a rename (a device, a pipe): renaming over it
 // would put a plain file in its place.
@@ -85,7 +73,7 @@ bool WriteAndReplace(const std::string& target, const std::string& shown, const 
     return false;
   }
   int error = 0;
-  if (!WriteAll(fd, text.data(), text.size()) || !WriteAll(fd, "\n", 1)) error = errno;
+  if (!WriteAllToDescriptor(fd, text.data(), text.size()) || !WriteAllToDescriptor(fd, "\n", 1)) error = errno;
   // On the disk before the rename, so that a crash cannot leave an empty file
   // under the old name. A file system that cannot sync has nothing to lose.
   if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;

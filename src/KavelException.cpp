@@ -4,10 +4,10 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
+#include "DescriptorWrite.hpp"
 #include "KavelLogger.hpp"
 #include "StringUtils.hpp"
 
@@ -19,16 +19,6 @@ void LogExceptionText(const std::string& text) { KavelError() << text << std::en
 // dup3, so a signal handler that has read the number never writes to a descriptor
 // closed and reused meanwhile.
 std::atomic<int> crash_log_fd{-1};
-
-void WriteAll(int fd, const char* text, size_t length) {
-  while (length > 0) {
-    const ssize_t written = write(fd, text, length);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    text += written;
-    length -= static_cast<size_t>(written);
-  }
-}
 
 }  // namespace
 
@@ -82,7 +72,8 @@ void KeepCrashLogFile(const std::string& path) {
 
 void WriteCrashLine(const char* text, size_t length) {
   if (!text) return;
-  WriteAll(STDOUT_FILENO, text, length);
+  // A failure has nowhere to be reported: the process is ending.
+  WriteAllToDescriptor(STDOUT_FILENO, text, length);
   const int fd = crash_log_fd.load();
-  if (fd >= 0) WriteAll(fd, text, length);
+  if (fd >= 0) WriteAllToDescriptor(fd, text, length);
 }
