@@ -1,6 +1,7 @@
 /* Preloaded into the game (LD_PRELOAD) to watch its main loop from outside, without
- * a change to the game: it wraps two Allegro calls.
+ * a change to the game: it wraps four Allegro calls.
  *
+ *   al_create_display the window; see TORVANE_PROBE_FIRST_FRAME.
  *   al_flip_display   one call per pass of the main loop: the pass's frame.
  *   al_wait_for_event on the timer's own thread, every tick of a 60 Hz Allegro timer.
  *   al_start_timer    the start of the 60 Hz timer: the game is built and its clock
@@ -17,11 +18,20 @@
  *                                  appears to the first frame after DIR/stop appears,
  *                                  and write the figures to DIR/report.
  *   TORVANE_PROBE_FIRST_FRAME=FILE write to FILE, once the first frame is flipped,
- *                                  what it was: whether the 60 Hz timer had started
- *                                  by then, and how many of its pixels were not
- *                                  black (read back before the flip), as the lines
- *                                  "timer_started 0|1" and "lit_pixels N" (-1 when
- *                                  the frame could not be read).
+ *                                  what it was: how many pixels of the new window's
+ *                                  frame the probe painted white, whether the 60 Hz
+ *                                  timer had started by then, and how many of the
+ *                                  first frame's pixels were not black (read back
+ *                                  before the flip), as the lines "painted_pixels N",
+ *                                  "timer_started 0|1" and "lit_pixels N" (N is -1
+ *                                  when the frame could not be read).
+ *                                  A new back buffer is black already, so a frame
+ *                                  flipped without being cleared would look cleared
+ *                                  to black; painted white as the window is made, it
+ *                                  shows white unless the game clears it itself.
+ *                                  Only this report paints, and only what the game's
+ *                                  own first frame must cover: a game that clears
+ *                                  its window shows what it shows without the probe.
  */
 #define _GNU_SOURCE
 #include <allegro5/allegro.h>
@@ -39,11 +49,13 @@ static atomic_int timer_started;
 static void (*real_flip)(void);
 static void (*real_wait)(ALLEGRO_EVENT_QUEUE*, ALLEGRO_EVENT*);
 static void (*real_start_timer)(ALLEGRO_TIMER*);
+static ALLEGRO_DISPLAY* (*real_create_display)(int, int);
 
 __attribute__((constructor)) static void find_real_calls(void) {
   real_flip = (void (*)(void))dlsym(RTLD_NEXT, "al_flip_display");
   real_wait = (void (*)(ALLEGRO_EVENT_QUEUE*, ALLEGRO_EVENT*))dlsym(RTLD_NEXT, "al_wait_for_event");
   real_start_timer = (void (*)(ALLEGRO_TIMER*))dlsym(RTLD_NEXT, "al_start_timer");
+  real_create_display = (ALLEGRO_DISPLAY * (*)(int, int)) dlsym(RTLD_NEXT, "al_create_display");
 }
 
 /* The game's timer, told from any other by its speed of 1/60 s a tick. */
@@ -99,10 +111,9 @@ static void report(const char* dir, struct snapshot end) {
   fclose(out);
 }
 
-/* The pixels of the frame about to be flipped whose colour is not black; alpha
- * is left out, since the window shows none. */
-static long lit_pixels(void) {
-  ALLEGRO_DISPLAY* display = al_get_current_display();
+/* The pixels of the display's back buffer whose colour is not black; alpha is
+ * left out, since the window shows none. */
+static long lit_pixels(ALLEGRO_DISPLAY* display) {
   ALLEGRO_BITMAP* frame = display ? al_get_backbuffer(display) : NULL;
   if (!frame || !al_lock_bitmap(frame, ALLEGRO_PIXEL_FORMAT_ANY, ALLEGRO_LOCK_READONLY)) return -1;
   long lit = 0;
@@ -119,17 +130,19 @@ static long lit_pixels(void) {
   return lit;
 }
 
+static long painted_pixels;
+
 static void report_first_frame(const char* path, int timer_running, long lit) {
   FILE* out = fopen(path, "w");
   if (!out) return;
-  fprintf(out, "timer_started %d\nlit_pixels %ld\n", timer_running, lit);
+  fprintf(out, "painted_pixels %ld\ntimer_started %d\nlit_pixels %ld\n", painted_pixels, timer_running, lit);
   fclose(out);
 }
 
 void al_flip_display(void) {
   const char* first_frame = frames == 0 ? getenv("TORVANE_PROBE_FIRST_FRAME") : NULL;
   const int timer_running = atomic_load(&timer_started);
-  const long lit = first_frame ? lit_pixels() : 0;
+  const long lit = first_frame ? lit_pixels(al_get_current_display()) : 0;
   real_flip();
   ++frames;
   if (first_frame) report_first_frame(first_frame, timer_running, lit);
@@ -164,4 +177,19 @@ void al_wait_for_event(ALLEGRO_EVENT_QUEUE* queue, ALLEGRO_EVENT* event) {
 void al_start_timer(ALLEGRO_TIMER* timer) {
   if (timer && game_timer(timer)) atomic_store(&timer_started, 1);
   real_start_timer(timer);
+}
+
+ALLEGRO_DISPLAY* al_create_display(int w, int h) {
+  ALLEGRO_DISPLAY* display = real_create_display ? real_create_display(w, h) : NULL;
+  if (!display || frames > 0 || !getenv("TORVANE_PROBE_FIRST_FRAME")) return display;
+  ALLEGRO_BITMAP* frame = al_get_backbuffer(display);
+  if (!frame) return display;
+  /* The new display is the thread's target already; the target is put back all the
+   * same, so that the game goes on from exactly where Allegro left it. */
+  ALLEGRO_BITMAP* target = al_get_target_bitmap();
+  al_set_target_bitmap(frame);
+  al_clear_to_color(al_map_rgb(255, 255, 255));
+  if (target) al_set_target_bitmap(target);
+  painted_pixels = lit_pixels(display);
+  return display;
 }

@@ -45,6 +45,8 @@ int VisibleCursorPixels(Display* x) {
 
 // However long the game takes to build (it reads and scales its cities first), its
 // window does not wait for it: a black frame is shown before the game's clock starts.
+// The probe paints the new window's whole frame white first, since a new back buffer
+// is black already: only the program's own clear makes that frame black.
 TEST_F(TorvaneProgramTest, TheWindowShowsBlackBeforeTheGameIsBuilt) {
   ASSERT_EQ(access(ProbePath().c_str(), R_OK), 0) << "the probe is not built: " << ProbePath();
   TorvaneRun run;
@@ -52,7 +54,7 @@ TEST_F(TorvaneProgramTest, TheWindowShowsBlackBeforeTheGameIsBuilt) {
   const std::string report = run.Path("first-frame.txt");
   PreloadProbe(run, report);
   ASSERT_NO_FATAL_FAILURE(Launch(run));
-  EXPECT_EQ(ReadFile(report), "timer_started 0\nlit_pixels 0\n");
+  EXPECT_EQ(ReadFile(report), "painted_pixels " + std::to_string(1024 * 768) + "\ntimer_started 0\nlit_pixels 0\n");
   RequestClose(x, window);
   EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
 }
