@@ -66,22 +66,23 @@ TEST(Allegro5ShutdownOffWindowThreadTest, AShutdownElsewhereIsRefusedAndTheOwner
       });
       other.join();
     });
+    // The owner draws and flips first: this read a freed display when the
+    // uninstall had run elsewhere.
+    ASSERT_TRUE(window->Valid());
+    ASSERT_EQ(a5window->display, display);
+    window->Clear(KavelColor(0, 0, 255, 255));
+    window->FlipDisplay();
+    EXPECT_EQ(al_get_display_width(display), window->Width());
+    EXPECT_TRUE(al_is_system_installed());
+    EXPECT_EQ(GetAllegro5System(), system);
+    ASSERT_EQ(system->GetWindowManager(), manager);
+    EXPECT_EQ(manager->WindowCount(), 1);
+    EXPECT_EQ(manager->GetAssociatedContext(display), window);
+
     const std::vector<std::string> errors = ErrorLines(log);
     ASSERT_EQ(errors.size(), 1u) << log.Text();
     EXPECT_NE(errors[0].find(std::string(request.refusal) + thread_name + ": "), std::string::npos) << errors[0];
     EXPECT_FALSE(log.Contains("KavelSystem::Shutdown called")) << log.Text();
-
-    EXPECT_TRUE(al_is_system_installed());
-    EXPECT_EQ(GetAllegro5System(), system);
-    EXPECT_EQ(system->GetWindowManager(), manager);
-    EXPECT_EQ(manager->WindowCount(), 1);
-    ASSERT_TRUE(window->Valid());
-    ASSERT_EQ(a5window->display, display);
-    EXPECT_EQ(manager->GetAssociatedContext(display), window);
-    // What read a freed display when the uninstall had run elsewhere.
-    window->Clear(KavelColor(0, 0, 255, 255));
-    window->FlipDisplay();
-    EXPECT_EQ(al_get_display_width(display), window->Width());
   }
 
   LogCapture log;
