@@ -3,6 +3,7 @@
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "KavelSystem.hpp"
+#include "KavelThread.hpp"
 #include "StringUtils.hpp"
 
 namespace {
@@ -58,6 +59,17 @@ KavelSystem* KavelLibrary::System(std::string driver) {
 
 void KavelLibrary::ShutDown() {
   KavelLibrary* library = Instance();
+  // A system deleted here would be shut down here: nothing goes unless all may.
+  for (const auto& entry : library->systems) {
+    if (entry.second && !entry.second->OnWindowThread()) {
+      KavelError() << StringPrintF(
+                          "KavelLibrary::ShutDown - refusing to shut down on %s: a system is shut down only on the "
+                          "thread that made its window manager, which owns its windows.",
+                          KavelThread::CallingThreadName().c_str())
+                   << std::endl;
+      return;
+    }
+  }
   // An entry keeps its system while the system is deleted: the objects it owns may
   // still ask the library for their system from their destructors.
   for (auto& entry : library->systems) {

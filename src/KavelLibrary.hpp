@@ -20,6 +20,7 @@ class KavelLibrary {
   // Made on the first request; a null result is kept and returned from then on.
   static KavelSystem* System(std::string driver);
   // Deletes every system made and the library itself; a later Instance starts empty.
+  // Refused, with one ERROR line, on a thread where a system refuses its shutdown.
   static void ShutDown();
   static void ShutDownIfRunning();
   static bool Alive();

@@ -9,9 +9,11 @@
 #include "KavelInputHandler.hpp"
 #include "KavelLogger.hpp"
 #include "KavelMutex.hpp"
+#include "KavelThread.hpp"
 #include "KavelTimer.hpp"
 #include "KavelWindowManager.hpp"
 #include "ProgramTime.hpp"
+#include "StringUtils.hpp"
 
 KavelEvent last_system_event;
 float system_timer_rate = 1.0f / 60.0f;
@@ -48,7 +50,8 @@ KavelSystem::KavelSystem(std::string class_name, std::string object_name)
       system_clipboard(nullptr),
       window_manager(nullptr),
       state_flags(),
-      platform_started(false) {
+      platform_started(false),
+      window_thread(std::thread::id()) {
   std::atexit(&KavelSystemAtExit);
 }
 
@@ -174,7 +177,11 @@ bool KavelSystem::FinalizeSystem() {
     GetSystemTimer();
     GetSystemQueue();
     if (!system_clipboard) system_clipboard = CreateClipboard("Nemo");
-    if (!window_manager) window_manager = PrivateCreateWindowManager();
+    if (!window_manager) {
+      window_manager = PrivateCreateWindowManager();
+      // The manager takes the calling thread as the one that owns its windows.
+      if (window_manager) window_thread.store(std::this_thread::get_id());
+    }
   }
   const bool complete = input_handler && system_timer && system_queue && system_clipboard && window_manager;
   state_flags[BIT_SYSTEM] = state_flags[BIT_SYSTEM] && complete;
@@ -241,14 +248,31 @@ int KavelSystem::InitializedStates() const {
 }
 
 void KavelSystem::Shutdown() {
+  if (ShutdownRefused()) return;
   KavelInfo() << "KavelSystem::Shutdown called" << std::endl;
   ReleaseOwnedObjects();
+}
+
+bool KavelSystem::OnWindowThread() const {
+  const std::thread::id owner = window_thread.load();
+  return owner == std::thread::id() || owner == std::this_thread::get_id();
+}
+
+bool KavelSystem::ShutdownRefused() {
+  if (OnWindowThread()) return false;
+  KavelError() << StringPrintF(
+                      "KavelSystem::Shutdown - refusing to shut down on %s: the system is shut down only on the "
+                      "thread that made the window manager, which owns its windows.",
+                      KavelThread::CallingThreadName().c_str())
+               << std::endl;
+  return true;
 }
 
 void KavelSystem::ReleaseOwnedObjects() {
   // The windows still reach the manager through the system while they close.
   delete window_manager;
   window_manager = nullptr;
+  window_thread.store(std::thread::id());
 
   // Each shared pointer goes before its object, and the input state forgets a
   // timer of ours before it is deleted, so no later event finds a deleted object.

@@ -1,7 +1,9 @@
 #ifndef KAVEL_SYSTEM_HPP
 #define KAVEL_SYSTEM_HPP
 
+#include <atomic>
 #include <string>
+#include <thread>
 
 #include "KavelEvent.hpp"
 #include "KavelObject.hpp"
@@ -47,13 +49,24 @@ extern float system_timer_rate;
 // No platform object is made while the platform has not started (before
 // Initialize, or after its base step failed): the steps then fail without calling
 // their hooks, and the getters and factories give null.
+//
+// While the window manager lives, the thread that made it owns more than the
+// windows: the system is shut down, and event handlers are made and freed, only
+// there. Elsewhere Shutdown, CreateEventHandler and FreeEventHandler (and so the
+// first GetSystemQueue) are refused with one ERROR line naming the calling
+// thread, and change nothing. A shutdown elsewhere would have the platform's end
+// destroy the windows' displays under the thread that draws on them, and a closing
+// window is cleared from every handler's queue by a walk of the handler list that
+// takes no lock.
 class KavelSystem : public KavelObject {
  public:
   KavelSystem(std::string class_name, std::string object_name);
   // A backend's destructor must run Shutdown while it is still the backend's
   // object; what is left here is deleted without calling back into the backend.
+  // The library deletes systems only on the thread that owns windows.
   ~KavelSystem() override;
 
+  // Refused on a thread other than the one that owns windows.
   virtual void Shutdown();
   virtual int Initialize(int states);
   virtual bool InitializeAll();
@@ -77,6 +90,9 @@ class KavelSystem : public KavelObject {
   int InitializedStates() const;
   // True once the base step's hook has succeeded (and until it fails again).
   bool PlatformStarted() const { return platform_started; }
+  // True on the thread that made the window manager, and on every thread while
+  // there is none.
+  bool OnWindowThread() const;
 
   // Made on the first request; they throw when the backend gives nothing.
   KavelInputHandler* GetInputHandler();
@@ -105,8 +121,9 @@ class KavelSystem : public KavelObject {
   void FreeGraphicsContext(KavelGraphicsContext* window);
   // Clears a destroyed window from the events queued in every event handler made
   // here, the system queue among them; the events keep their place. The window
-  // manager calls it on the thread that owns windows, which is also the one that
-  // makes and frees handlers. A handler made elsewhere is its maker's to clear.
+  // manager calls it on the thread that owns windows, the only one that makes and
+  // frees handlers while windows exist. A handler made elsewhere is its maker's to
+  // clear.
   void ForgetWindow(KavelGraphicsContext* window);
 
   // For the thread that runs the main loop only: they update the input state.
@@ -118,6 +135,10 @@ class KavelSystem : public KavelObject {
   static double GetProgramTime();
 
  protected:
+  // On a thread other than the one that owns windows: logs the refusal and gives
+  // true. A backend's Shutdown asks first, before it does any work of its own.
+  bool ShutdownRefused();
+
   virtual bool PrivateInitializeSystem() = 0;
   virtual bool PrivateInitializeImages() = 0;
   virtual bool PrivateInitializeFonts() = 0;
@@ -157,10 +178,14 @@ class KavelSystem : public KavelObject {
 
  private:
   bool RunStep(int bit, bool (KavelSystem::*hook)(), const char* success, const char* failure);
+  bool HandlerChangeRefused(const std::string& refusal);
   void ReleaseOwnedObjects();
   void TakeIntoState(const KavelEvent& event);
 
   bool platform_started;
+  // The thread that made the window manager while it lives, else no thread. Read
+  // by any thread that asks for a refusal, so it is never torn.
+  std::atomic<std::thread::id> window_thread;
 };
 
 // "KAVEL_NOT_INSTALLED" for 0, else every state as "+NAME" or "-NAME", joined by " | ".

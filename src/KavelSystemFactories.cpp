@@ -5,8 +5,10 @@
 #include "KavelGraphicsContext.hpp"
 #include "InputState.hpp"
 #include "KavelInputHandler.hpp"
+#include "KavelLogger.hpp"
 #include "KavelMutex.hpp"
 #include "KavelSystem.hpp"
+#include "KavelThread.hpp"
 #include "KavelTimer.hpp"
 #include "KavelWindowManager.hpp"
 #include "StringUtils.hpp"
@@ -49,7 +51,21 @@ KavelInputHandler* KavelSystem::CreateInputHandler(std::string name) {
   return input_handler_list.Add(PrivateCreateInputHandler(name));
 }
 
+bool KavelSystem::HandlerChangeRefused(const std::string& refusal) {
+  if (OnWindowThread()) return false;
+  KavelError() << StringPrintF(
+                      "KavelSystem::%s on %s: event handlers are made and freed only on the thread that made the "
+                      "window manager.",
+                      refusal.c_str(), KavelThread::CallingThreadName().c_str())
+               << std::endl;
+  return true;
+}
+
 KavelEventHandler* KavelSystem::CreateEventHandler(std::string name, bool delay_emit) {
+  if (HandlerChangeRefused(
+          StringPrintF("CreateEventHandler - refusing to create the event handler \"%s\"", name.c_str()))) {
+    return nullptr;
+  }
   if (!platform_started) return nullptr;
   return event_handler_list.Add(PrivateCreateEventHandler(name, delay_emit));
 }
@@ -88,6 +104,12 @@ void KavelSystem::FreeInputHandler(KavelInputHandler* handler) {
 }
 
 void KavelSystem::FreeEventHandler(KavelEventHandler* handler) {
+  if (!handler) return;
+  // Named by its address alone: the handler may be no handler of ours, or going.
+  if (HandlerChangeRefused(StringPrintF("FreeEventHandler - refusing to free the event handler at 0x%p",
+                                        static_cast<const void*>(handler)))) {
+    return;
+  }
   if (handler && handler == system_queue && event_handler_list.Contains(handler)) system_queue = nullptr;
   event_handler_list.Free(handler);
 }

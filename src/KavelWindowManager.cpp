@@ -63,7 +63,6 @@ KavelGraphicsContext* KavelWindowManager::CreateWindow(std::string name, int wid
     ManagerLock lock(manager_mutex,
                      "KavelGraphicsContext* KavelWindowManager::CreateWindow(std::string, int, int, int)");
     window_map[window->Eid()] = window;
-    window_names[window->Eid()] = window->FullName();
     ++window_count;
     active_context = window;
   }
@@ -88,18 +87,21 @@ void KavelWindowManager::DestroyWindow(int eid) {
       return;
     }
     if (!OnOwningThread()) {
-      // Named from the record, not the window: the owning thread may be deleting
-      // it this very moment.
-      auto name = window_names.find(eid);
+      // Safe to name under the lock: the owning thread clears the entry under it
+      // before it deletes the window.
       KavelError() << StringPrintF(
                           "KavelWindowManager::DestroyWindow - refusing to destroy %s on %s: windows are made and "
                           "destroyed only on the thread that made the window manager.",
-                          name != window_names.end() ? name->second.c_str() : "an unnamed window",
-                          KavelThread::CallingThreadName().c_str())
+                          entry->second->FullName(), KavelThread::CallingThreadName().c_str())
                    << std::endl;
       return;
     }
     window = entry->second;
+    // Out of the map and the active slot before it goes: no switch-in brings a
+    // window that is being deleted back, and no refusal elsewhere reads it.
+    entry->second = nullptr;
+    --window_count;
+    if (active_context == window) active_context = nullptr;
   }
 
   // A queue that does not exist listens to nothing: none is made just to stop.
@@ -108,13 +110,6 @@ void KavelWindowManager::DestroyWindow(int eid) {
   KavelInfo() << StringPrintF("KavelWindowManager::DestroyWindow - destroying %s", window->FullName()) << std::endl;
   delete window;
 
-  {
-    ManagerLock lock(manager_mutex, site);
-    window_map[eid] = nullptr;
-    window_names.erase(eid);
-    --window_count;
-    if (active_context == window) active_context = nullptr;
-  }
   // The devices' events still queued name the window they went to, or the one
   // that was active, and come from the device, not from the window the queues no
   // longer hear. They are cleared of it only now that it is neither mapped nor

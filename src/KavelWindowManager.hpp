@@ -30,8 +30,9 @@ class KavelThread;
 // event it takes from the system queue. So windows open and close one at a time,
 // on one thread.
 //
-// Destroying the manager on another thread leaves its windows open (refused, with
-// their ERROR lines) for the platform's own end to take.
+// The system deletes its manager only on the owning thread, its shutdown being
+// refused elsewhere; a manager deleted elsewhere all the same leaves its windows
+// open, each refused with its ERROR line.
 //
 // The manager never holds its mutex while it calls into the system queue or
 // deletes a window: a closing window may wait for the manager thread, which takes
@@ -70,13 +71,11 @@ class KavelWindowManager : public KavelObject, public KavelEventSource {
   KavelSystem* owner_system;
   const std::thread::id owning_thread;
   KavelThread* manager_thread;
-  // Guards the four fields below; the backend sets it before any operation runs.
+  // Guards the three fields below; the backend sets it before any operation runs.
   KavelMutex* manager_mutex;
-  // Every window ever made here; a destroyed window's entry stays, holding null.
+  // Every window ever made here; a destroyed window's entry stays, holding null,
+  // from the moment its destruction begins.
   std::map<int, KavelGraphicsContext*> window_map;
-  // The full name of each live window, for a refusal on another thread, which
-  // must not read a window that the owning thread may be deleting.
-  std::map<int, std::string> window_names;
   int window_count;
   KavelGraphicsContext* active_context;
 };

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "KavelException.hpp"
 #include "KavelLibrary.hpp"
@@ -85,9 +87,32 @@ TEST(KavelLibraryTest, ANullSystemIsKeptAndNoSecondCreationIsTried) {
   EXPECT_FALSE(log.Contains("Attempting creation."));
 }
 
-// Runs last: it takes the library down.
+// Runs last: it takes the library down, on the thread that owns the windows only.
 TEST(KavelLibraryTest, ShutDownDeletesEverySystemAndLeavesAFreshEmptyLibrary) {
-  ASSERT_NE(KavelLibrary::System("Static"), nullptr);
+  KavelSystem* const owning = KavelLibrary::System("Static");
+  ASSERT_NE(owning, nullptr);
+  // Finalising makes the window manager on this thread, which owns windows from then on.
+  ASSERT_NE(owning->Initialize(2047) & KAVEL_SYSTEM, 0);
+  {
+    LogCapture log;
+    std::string thread_name;
+    std::thread other([&] {
+      std::ostringstream id;
+      id << "native thread " << std::this_thread::get_id();
+      thread_name = id.str();
+      KavelLibrary::ShutDown();
+    });
+    other.join();
+    EXPECT_EQ(log.Count("KAVEL ERROR"), 1) << log.Text();
+    EXPECT_TRUE(
+        log.Contains("KAVEL ERROR    : KavelLibrary::ShutDown - refusing to shut down on " + thread_name + ": "))
+        << log.Text();
+    EXPECT_FALSE(log.Contains("KavelSystem::Shutdown called")) << log.Text();
+    EXPECT_TRUE(KavelLibrary::Alive());
+    EXPECT_EQ(KavelLibrary::System("Static"), owning);
+    EXPECT_NE(owning->GetWindowManager(), nullptr);
+  }
+
   LogCapture log;
   KavelLibrary::ShutDown();
   EXPECT_FALSE(KavelLibrary::Alive());

@@ -17,6 +17,7 @@
 #include "KavelObjectRegistry.hpp"
 #include "LogCapture.hpp"
 #include "RecordingGraphicsContext.hpp"
+#include "StringUtils.hpp"
 #include "TestSystem.hpp"
 #include "TestWindowManager.hpp"
 
@@ -498,6 +499,146 @@ TEST_F(WindowManagerTest, WindowRequestsFromAnotherThreadAreRefusedWithOneErrorL
   LogCapture log;
   manager->CloseWindows();
   EXPECT_TRUE(ErrorLines(log).empty()) << log.Text();
+  EXPECT_EQ(manager->WindowCount(), 0);
+}
+
+// While the owning thread is deleting a window, the window is already out of the
+// map and the active slot: a switch-in that arrives meanwhile does not bring it
+// back, and a refusal elsewhere never reads it.
+TEST_F(WindowManagerTest, AWindowIsNeitherMappedNorActiveWhileItIsDeleted) {
+  RecordingGraphicsContext* window = dynamic_cast<RecordingGraphicsContext*>(Make("going"));
+  ASSERT_NE(window, nullptr);
+  const int eid = window->Eid();
+  ASSERT_EQ(manager->GetActiveWindow(), window);
+  struct {
+    bool ran = false;
+    KavelGraphicsContext* entry = nullptr;
+    KavelGraphicsContext* active = nullptr;
+    int count = -1;
+  } during;
+  window->on_delete = [&] {
+    during.ran = true;
+    during.entry = manager->WindowMap().at(eid);
+    manager->SwitchIn(window);
+    during.active = manager->GetActiveWindow();
+    during.count = manager->WindowCount();
+  };
+  manager->DestroyWindow(eid);
+  ASSERT_TRUE(during.ran);
+  EXPECT_EQ(during.entry, nullptr);
+  EXPECT_EQ(during.active, nullptr);
+  EXPECT_EQ(during.count, 0);
+  EXPECT_EQ(manager->GetActiveWindow(), nullptr);
+}
+
+// Beside the windows, the thread that made the manager owns the system's shutdown
+// and its list of event handlers, which a closing window's clean-up walks without
+// a lock. Elsewhere each of these is refused with one ERROR line naming the
+// calling thread, and nothing changes.
+TEST_F(WindowManagerTest, ShutdownAndHandlerChangesFromAnotherThreadAreRefusedWithOneErrorLineAndChangeNothing) {
+  KavelGraphicsContext* window = Make("kept");
+  ASSERT_NE(window, nullptr);
+  KavelEventHandler* own_queue = system.CreateEventHandler("own queue", false);
+  ASSERT_NE(own_queue, nullptr);
+  KavelEventHandler* const system_queue = system.SystemQueueField();
+  const std::vector<KavelEventHandler*> handlers = system.EventHandlers().Pointers();
+  const size_t calls = system.calls.size();
+
+  const struct Request {
+    const char* what;
+    std::function<void()> ask;
+    std::string refusal;
+  } requests[] = {
+      {"Shutdown", [&] { system.Shutdown(); }, "KavelSystem::Shutdown - refusing to shut down on "},
+      {"CreateEventHandler", [&] { EXPECT_EQ(system.CreateEventHandler("late", false), nullptr); },
+       "KavelSystem::CreateEventHandler - refusing to create the event handler \"late\" on "},
+      {"FreeEventHandler", [&] { system.FreeEventHandler(own_queue); },
+       StringPrintF("KavelSystem::FreeEventHandler - refusing to free the event handler at 0x%p on ",
+                    static_cast<const void*>(own_queue))},
+      {"FreeEventHandler of the system queue", [&] { system.FreeEventHandler(system_queue); },
+       StringPrintF("KavelSystem::FreeEventHandler - refusing to free the event handler at 0x%p on ",
+                    static_cast<const void*>(system_queue))},
+  };
+  for (const bool framework_thread : {false, true}) {
+    for (const Request& request : requests) {
+      SCOPED_TRACE(std::string(request.what) + (framework_thread ? " on a thread object" : " on a plain thread"));
+      LogCapture log;
+      const std::string thread_name = RunElsewhere(framework_thread, request.ask);
+      const std::vector<std::string> errors = ErrorLines(log);
+      ASSERT_EQ(errors.size(), 1u) << log.Text();
+      EXPECT_EQ(errors[0].rfind(kError + request.refusal + thread_name + ": ", 0), 0u) << errors[0];
+      EXPECT_FALSE(log.Contains("KavelSystem::Shutdown called")) << log.Text();
+
+      EXPECT_EQ(system.EventHandlers().Pointers(), handlers);
+      EXPECT_EQ(system.SystemQueueField(), system_queue);
+      EXPECT_EQ(system.calls.size(), calls) << "the backend was called";
+      EXPECT_EQ(system.GetWindowManager(), manager);
+      EXPECT_EQ(manager->WindowCount(), 1);
+      EXPECT_EQ(manager->WindowMap().at(window->Eid()), window);
+      EXPECT_TRUE(system_queue->ListensTo(window));
+    }
+  }
+
+  // The first request for a system queue elsewhere would make one: refused as a
+  // making, it throws as when none can be made.
+  system.FreeEventHandler(system_queue);
+  ASSERT_EQ(system.SystemQueueField(), nullptr);
+  const std::vector<KavelEventHandler*> without_queue = system.EventHandlers().Pointers();
+  LogCapture log;
+  bool threw = false;
+  RunElsewhere(false, [&] {
+    try {
+      system.GetSystemQueue();
+    } catch (const KavelException&) {
+      threw = true;
+    }
+  });
+  EXPECT_TRUE(threw);
+  EXPECT_TRUE(
+      log.Contains("KavelSystem::CreateEventHandler - refusing to create the event handler "
+                   "\"TestSystem::system_queue\" on "))
+      << log.Text();
+  EXPECT_EQ(system.SystemQueueField(), nullptr);
+  EXPECT_EQ(system.EventHandlers().Pointers(), without_queue);
+
+  // On the owning thread all of it works as ever.
+  log.Clear();
+  EXPECT_NE(system.GetSystemQueue(), nullptr);
+  system.FreeEventHandler(own_queue);
+  EXPECT_FALSE(system.EventHandlers().Contains(own_queue));
+  system.Shutdown();
+  EXPECT_TRUE(ErrorLines(log).empty()) << log.Text();
+  EXPECT_EQ(system.GetWindowManager(), nullptr);
+  EXPECT_TRUE(system.EventHandlers().Empty());
+}
+
+// A closing window walks the system's list of event handlers while another thread
+// keeps trying to make and free handlers: the attempts are refused, so the list
+// never moves under the walk (the ThreadSanitizer build reports it if it does).
+TEST_F(WindowManagerTest, WindowsCloseWhileAnotherThreadTriesToMakeAndFreeQueues) {
+  KavelEventHandler* own_queue = system.CreateEventHandler("own queue", false);
+  ASSERT_NE(own_queue, nullptr);
+  const std::vector<KavelEventHandler*> handlers = system.EventHandlers().Pointers();
+  std::atomic<int> attempts{0};
+  std::atomic<int> made{0};
+  std::atomic<bool> done{false};
+  std::thread other([&] {
+    while (!done.load()) {
+      KavelEventHandler* handler = system.CreateEventHandler("elsewhere", false);
+      if (handler) ++made;
+      system.FreeEventHandler(handler ? handler : own_queue);
+      ++attempts;
+    }
+  });
+  int closed = 0;
+  while (closed < 200 || attempts.load() < 200) {
+    manager->DestroyWindow(Make("transient")->Eid());
+    ++closed;
+  }
+  done.store(true);
+  other.join();
+  EXPECT_EQ(made.load(), 0);
+  EXPECT_EQ(system.EventHandlers().Pointers(), handlers);
   EXPECT_EQ(manager->WindowCount(), 0);
 }
 

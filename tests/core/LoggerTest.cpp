@@ -330,10 +330,30 @@ TEST_F(LoggerTest, AFailedWriteToTheLogFileIsReportedOnceRightAfterTheLineThatFa
   EXPECT_EQ(written.rfind("Header\nKAVEL INFO     : first line fits\nKAVEL INFO     : second", 0), 0u) << written;
   EXPECT_EQ(written.size(), 64u);
 
-  // A log file opened anew is written and watched again.
+  // A log file opened anew takes every line whole, and nothing reports it failed:
+  // the failure belonged to the file before.
+  capture.Clear();
   ASSERT_TRUE(SendLogToFile("after.txt", "Header", false));
   KavelInfo() << "back in a file" << std::endl;
-  EXPECT_EQ(ReadFile("after.txt"), "Header\nKAVEL INFO     : back in a file\n");
+  KavelWarn() << "a second line" << std::endl;
+  KavelError() << "a third line" << std::endl;
+  EXPECT_EQ(ReadFile("after.txt"),
+            "Header\n"
+            "KAVEL INFO     : back in a file\n"
+            "KAVEL WARN     : a second line\n"
+            "KAVEL ERROR    : a third line\n");
+  EXPECT_EQ(capture.Text(),
+            "KAVEL INFO     : back in a file\n"
+            "KAVEL WARN     : a second line\n"
+            "KAVEL ERROR    : a third line\n");
+
+  // And it is watched: its own failed write is reported, under its own name.
+  {
+    FileSizeLimit limit(ReadFile("after.txt").size());
+    ASSERT_TRUE(limit.set);
+    KavelInfo() << "past the new limit" << std::endl;
+  }
+  EXPECT_EQ(capture.Count("Failed to write to the log file after.txt (File too large)"), 1) << capture.Text();
 }
 
 }  // namespace

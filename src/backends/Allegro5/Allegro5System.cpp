@@ -42,6 +42,9 @@ Allegro5System::Allegro5System() : KavelSystem("Allegro5System", "A5SYS") {}
 Allegro5System::~Allegro5System() { Shutdown(); }
 
 void Allegro5System::Shutdown() {
+  // Asked before anything goes: Allegro's uninstall would destroy the displays of
+  // the thread that owns the windows under it.
+  if (ShutdownRefused()) return;
   KavelSystem::Shutdown();
   // Workers of objects the system does not own would wait on queues that go with
   // Allegro's system.
