@@ -20,6 +20,7 @@ LauncherString ReadLauncherString(const std::string& text) {
     read.fractions.push_back(fraction);
     rest += used;
   }
+  if (read.Complete()) read.after = text.substr(static_cast<size_t>(rest - text.c_str()));
   return read;
 }
 

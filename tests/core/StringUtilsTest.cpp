@@ -272,8 +272,7 @@ TEST(QuoteFileText, EscapesAndCutsALongTextOnACharactersEdgeTellingItsLength) {
       {"a NUL does not end it", std::string("RGB\0RGB", 7), 8, "RGB\\x00RGB"},
       {"a character across the bound is left out whole", "abcdef" + euro + "z", 8, "abcdef ... (10 bytes)"},
       {"a character that ends at the bound stays", "abcde" + euro + "z", 8, "abcde" + euro + " ... (9 bytes)"},
-      {"an escaped sequence across the bound is left out whole", "abcdef\xe2\x80\xaez", 8,
-       "abcdef ... (10 bytes)"},
+      {"an escaped sequence across the bound is left out whole", "abcdef\xe2\x80\xaez", 8, "abcdef ... (10 bytes)"},
       {"a broken sequence is cut byte by byte", "abcdefg\xe2\x82", 8, "abcdefg\\xe2 ... (9 bytes)"},
   };
   for (const Case& c : cases) {

@@ -53,11 +53,17 @@ void CheckLauncherString(const std::string& text, GameSettings s) {
   if (!read.has_count) Require(read.count == 0 && read.fractions.empty());
   if (read.Complete()) {
     Require(read.rest.empty());
-  } else if (read.has_count) {
-    // Where reading stopped, within the text the setup sees.
-    const std::string seen = text.c_str();
-    Require(read.rest.size() <= seen.size() && seen.compare(seen.size() - read.rest.size(), read.rest.size(),
-                                                            read.rest) == 0);
+    // The end of the text, from where the reading of the last number stopped.
+    Require(read.after.size() <= text.size() &&
+            text.compare(text.size() - read.after.size(), read.after.size(), read.after) == 0);
+  } else {
+    Require(read.after.empty());
+    if (read.has_count) {
+      // Where reading stopped, within the text the setup sees.
+      const std::string seen = text.c_str();
+      Require(read.rest.size() <= seen.size() &&
+              seen.compare(seen.size() - read.rest.size(), read.rest.size(), read.rest) == 0);
+    }
   }
 
   s.enemy_launcher_string = text;
