@@ -29,8 +29,10 @@ void ReadCitiesFile(FILE* file, const std::string& path, const CityLineHandler& 
     if (std::ferror(file)) read_error = errno > 0 ? errno : -1;
     ++lines;
     // A binary file given as the cities file must not write raw bytes to the
-    // terminal and the log.
-    KavelInfo() << StringPrintF("line read for city = '%s'", EscapeNonPrintable(line).c_str()) << std::endl;
+    // terminal and the log. A city line is a name and a path: the bound is wide
+    // enough for any such, and keeps a line of escapes whole within what a log
+    // line holds.
+    KavelInfo() << StringPrintF("line read for city = '%s'", QuoteFileText(line, 200).c_str()) << std::endl;
     if (line.empty()) continue;
     ++count;
     const std::string::size_type comma = line.find(',');

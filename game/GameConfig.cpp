@@ -12,7 +12,6 @@
 
 #include "FSInfo.hpp"
 #include "FileSystem.hpp"
-#include "GameGlobals.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "SetupStrings.hpp"
@@ -39,7 +38,6 @@ enum KeyType { INT_KEY, FLOAT_KEY, STRING_KEY };
 // What a converted value must be for a game to be defined and winnable. Every
 // number must be finite besides.
 enum KeyRange {
-  ANY_VALUE,
   // Counts, radii, depths, widths, durations and reload times. 0 is a game all
   // the same: no missiles, an explosion that comes and goes in a step, a beam
   // that is gone in its first step, a launcher that is ready at every event.
@@ -47,9 +45,14 @@ enum KeyRange {
   // Speeds: a missile that does not move never lands, so the enemy's stock never
   // runs out and the game cannot be won.
   ABOVE_ZERO,
+  // A share of the city's pixels, which no value below 0 or above 1 can be: the
+  // game's end would not depend on it.
+  FRACTION,
   // The texts a game start reads, judged by the readers the setups use, so that
-  // what is accepted here is what they accept. The enemy's launcher string must
-  // besides give positions that fit a pixel coordinate.
+  // what a setup would refuse is refused here. The enemy's launcher string must
+  // besides be its count and that many positions within the window's width, and
+  // nothing more: a position outside it puts a launcher out of sight, and a
+  // position past the count is more likely a wrong count than meant to be ignored.
   LAUNCHER_STRING,
   SPREAD,
   LASER_COLORS,
@@ -90,7 +93,7 @@ const KeyDefaults key_defaults[NUM_CONFIG_KEYS] = {
      "Player laser blend mode : valid values are 'SOLID' or 'BLEND'"},
     {FLOAT_KEY, NOT_NEGATIVE, {"40", "30", "20", "10", "30"}, "Player laser width"},
     {FLOAT_KEY, NOT_NEGATIVE, {"1.5", "1.0", "0.5", "0.25", "1.0"}, "Player laser duration"},
-    {FLOAT_KEY, ANY_VALUE, {"0.1", "0.3", "0.5", "0.6", "0.3"}, "Percentage of city left to win"},
+    {FLOAT_KEY, FRACTION, {"0.1", "0.3", "0.5", "0.6", "0.3"}, "Percentage of city left to win"},
     {INT_KEY, NOT_NEGATIVE, {"50", "80", "110", "150", "80"}, "Depth of shield"},
 };
 
@@ -107,6 +110,10 @@ const char* RangeName(KeyType type) { return type == INT_KEY ? "an int" : "a flo
 enum Conversion { CONVERTED, NOT_A_NUMBER, OUT_OF_RANGE };
 
 bool IsWhiteSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+bool IsWhiteSpaceOnly(const std::string& text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return IsWhiteSpace(c); });
+}
 
 // Whether a number read from the start of text up to end is the whole text, but
 // for white space around it. A NUL byte ends the number's reading, not the text.
@@ -205,24 +212,22 @@ std::string Refusal(const KeyDefaults& key, double number, const std::string& te
       const LauncherString launchers = ReadLauncherString(text);
       if (!launchers.has_count) return "which does not start with the number of launchers";
       for (size_t i = 0; i < launchers.fractions.size(); ++i) {
-        if (!std::isfinite(launchers.fractions[i])) {
+        const float fraction = launchers.fractions[i];
+        if (!std::isfinite(fraction)) {
           return StringPrintF("whose launcher position #%d is not a finite number", static_cast<int>(i));
         }
-        // In double, where no float times an int overflows.
-        // The setup multiplies in float, which can round a position past the
-        // bound by one float step at most: far inside the half of the int range
-        // left beyond it.
-        const double x = static_cast<double>(screen_width) * launchers.fractions[i];
-        if (std::fabs(x) > kMaxLauncherDistance) {
-          return StringPrintF(
-              "whose launcher position #%d puts a launcher more than %.0f pixels from the window's "
-              "left edge",
-              static_cast<int>(i), kMaxLauncherDistance);
+        if (fraction < 0.0f || fraction > 1.0f) {
+          return StringPrintF("whose launcher position #%d is not between 0 and 1", static_cast<int>(i));
         }
       }
       if (!launchers.Complete()) {
         return StringPrintF("whose launcher position #%d is missing or not a number",
                             static_cast<int>(launchers.fractions.size()));
+      }
+      if (!IsWhiteSpaceOnly(launchers.after)) {
+        const int count = launchers.count > 0 ? launchers.count : 0;
+        return StringPrintF("which goes on after the %d launcher position%s that its count gives", count,
+                            count == 1 ? "" : "s");
       }
       break;
     }
@@ -242,7 +247,9 @@ std::string Refusal(const KeyDefaults& key, double number, const std::string& te
       if (!ReadLaserBlendMode(text, mode)) return "which is not 'SOLID' or 'BLEND'";
       break;
     }
-    case ANY_VALUE: break;
+    case FRACTION:
+      if (number < 0.0 || number > 1.0) return "which is not between 0 and 1";
+      break;
   }
   return "";
 }
@@ -297,8 +304,12 @@ bool GameConfig::LoadConfig() {
     WarnIgnoredSettings();
     config_file.Absorb(overrides);
   }
+  // Only what a game is played with: a refused value, which may be megabytes of
+  // whatever the override held, is not copied, and the file of the last start
+  // that was accepted stays.
+  if (!ReadStoredConfig()) return false;
   config_file.SaveToFile(effective_config_path);
-  return ReadStoredConfig();
+  return true;
 }
 
 namespace {
@@ -314,10 +325,6 @@ const char* SectionOfSetting(const std::string& key) {
   }();
   if (key == "seed") return "RAND";
   return ai_keys.count(key) ? "AI" : nullptr;
-}
-
-bool IsWhiteSpaceOnly(const std::string& text) {
-  return std::all_of(text.begin(), text.end(), [](char c) { return IsWhiteSpace(c); });
 }
 
 }  // namespace
@@ -336,25 +343,25 @@ void GameConfig::WarnIgnoredSettings() const {
         // A line of spaces is as good as an empty one.
         if (IsWhiteSpaceOnly(line->line)) continue;
         warnings.emplace_back(number,
-                              where + "'" + line->line +
+                              where + "'" + QuoteFileText(line->line) +
                                   "' is not a setting (key = value), a comment (a line that starts with #) or a "
                                   "section header ([name]) and is ignored");
         continue;
       }
-      const std::string& key = line->key;
-      const char* home = SectionOfSetting(key);
+      const char* home = SectionOfSetting(line->key);
+      const std::string key = QuoteFileText(line->key);
       const std::string hint = home && name != home ? StringPrintF(" (it belongs under [%s])", home) : "";
       if (name == "GLOBAL" && (overrides.first_header_line == 0 || number < overrides.first_header_line)) {
         warnings.emplace_back(number,
                               where + "key '" + key + "' stands above every section header and is ignored" + hint);
       } else if (!read) {
-        warnings.emplace_back(number, where + "key '" + key + "' is in the section [" + name +
+        warnings.emplace_back(number, where + "key '" + key + "' is in the section [" + QuoteFileText(name) +
                                           "], which the game does not read, and is ignored" + hint);
       } else if (!home || name != home) {
         warnings.emplace_back(
             number, where + "key '" + key + "' is not a setting of the section [" + name + "] and is ignored" + hint);
       } else {
-        const auto first = first_lines.emplace(key, number);
+        const auto first = first_lines.emplace(line->key, number);
         if (!first.second) {
           warnings.emplace_back(number, where + "key '" + key + "' is set again and is ignored: line " +
                                             std::to_string(first.first->second) + " sets it");
@@ -401,13 +408,13 @@ bool GameConfig::ReadStoredConfig() {
 void GameConfig::LogBadValue(const std::string& name, int difficulty, const std::string& text,
                              const std::string& reason) const {
   KavelError() << StringPrintF("GameConfig::ReadStoredConfig - %s: key '%s' of difficulty %s has the value '%s', %s",
-                               SourceOf(name).c_str(), name.c_str(), difficulty_names[difficulty], text.c_str(),
-                               reason.c_str())
+                               SourceOf("AI", name).c_str(), name.c_str(), difficulty_names[difficulty],
+                               QuoteFileText(text).c_str(), reason.c_str())
                << std::endl;
 }
 
-std::string GameConfig::SourceOf(const std::string& key_name) const {
-  const auto section = overrides.sectionmap.find("AI");
+std::string GameConfig::SourceOf(const char* section_name, const std::string& key_name) const {
+  const auto section = overrides.sectionmap.find(section_name);
   if (section != overrides.sectionmap.end()) {
     for (const std::string& key : section->second.GetKeys()) {
       if (key == key_name) return override_config_path;
@@ -418,14 +425,31 @@ std::string GameConfig::SourceOf(const std::string& key_name) const {
 
 int GameConfig::GetSeed() {
   std::string text;
+  bool found = false;
   if (ConfigSection* rand = config_file.FindSection("RAND")) {
-    if (ConfigLine* line = rand->FindLine("seed")) text = line->value;
+    if (ConfigLine* line = rand->FindLine("seed")) {
+      text = line->value;
+      found = true;
+    }
   }
   int seed = 0;
-  if (ConvertInt(text, seed) == CONVERTED) return seed;
+  const Conversion conversion = ConvertInt(text, seed);
+  if (conversion == CONVERTED) return seed;
+  const std::string shown = QuoteFileText(text);
   KavelError() << StringPrintF("GameConfig::GetSeed - could not convert string (\"%s\") to integer for seed value!",
-                               text.c_str())
+                               shown.c_str())
                << std::endl;
+  if (!found) {
+    KavelError() << "GameConfig::GetSeed - the configuration: key 'seed' of the section [RAND] is missing, so the "
+                    "seed is -1"
+                 << std::endl;
+  } else {
+    KavelError() << StringPrintF("GameConfig::GetSeed - %s: key 'seed' of the section [RAND] has the value '%s', %s",
+                                 SourceOf("RAND", "seed").c_str(), shown.c_str(),
+                                 conversion == OUT_OF_RANGE ? "which is out of the range of an int, so the seed is -1"
+                                                            : "which is not an integer, so the seed is -1")
+                 << std::endl;
+  }
   return -1;
 }
 

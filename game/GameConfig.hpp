@@ -8,12 +8,6 @@
 
 const int NUM_DIFFICULTIES = 5;
 const int NUM_CONFIG_KEYS = 18;
-// A quarter of the int range. Every point of a launcher's missiles' paths lies
-// between the launcher and the bottom edge, so with launchers at most this far
-// out, every position of a missile fits an int pixel coordinate and so does the
-// difference of any two, with room to spare for the float rounding of the
-// fraction times the width and for the width of any window.
-const double kMaxLauncherDistance = 536870912.0;
 
 // "easy", "medium", "hard", "insane", "custom". The menu plays the first three.
 extern const char* const difficulty_names[NUM_DIFFICULTIES];
@@ -22,7 +16,7 @@ extern const char* const config_key_names[NUM_CONFIG_KEYS];
 
 // The files, below the working directory. The example is written only when
 // missing; the override is merged over the defaults key by key; the effective
-// configuration is written back at every start.
+// configuration is written back at every start that is accepted.
 extern const char* const example_config_path;
 extern const char* const override_config_path;
 extern const char* const effective_config_path;
@@ -35,11 +29,12 @@ class GameConfig {
 
   // The built-in configuration in place of whatever the file held.
   void SetDefaults();
-  // The defaults, the override merged over them, the files written, then every
-  // difficulty read. False when a value of any difficulty does not convert to its
-  // key's number type or is refused: the game must not start. Throws when an
-  // existing effective file is not writable. The example is written when missing
-  // or empty; a failed write is logged and the load goes on.
+  // The defaults, the override merged over them, every difficulty read, then the
+  // effective file written. False when a value of any difficulty does not convert
+  // to its key's number type or is refused: the game must not start, and the
+  // effective file is left as it was. Throws when an existing effective file is
+  // not writable. The example is written when missing or empty; a failed write is
+  // logged and the load goes on.
   bool LoadConfig();
   // Fills difficulty_settings from the section "AI", creating missing keys with
   // empty values. A number's whole text, but for white space around it, must be
@@ -47,14 +42,14 @@ class GameConfig {
   // difficulty stops at its first value that does not convert; the others are read
   // all the same. Values that would leave a game undefined or unwinnable are
   // refused (false): numbers that are not finite, missile speeds of 0 or below,
-  // negative counts, radii, depths, widths, durations and times, launcher
-  // positions of the enemy's launcher string that put a launcher more than
-  // kMaxLauncherDistance pixels from the left edge of a window screen_width wide,
-  // and every text that a game's setup would refuse. Each value that fails gets an
-  // ERROR line naming its file, key, difficulty and value.
+  // negative counts, radii, depths, widths, durations and times, a share of the
+  // city outside 0 to 1, an enemy's launcher string that is not its count and
+  // that many positions from 0 to 1 with nothing after them, and every text that a
+  // game's setup would refuse. Each value that fails gets an ERROR line naming its
+  // file, key, difficulty and value, the value quoted as QuoteFileText shows it.
   bool ReadStoredConfig();
-  // -1, with an ERROR line, when "seed" in "RAND" is missing or its text is not a
-  // whole number of the int range.
+  // -1, with two ERROR lines, the second naming the file and the key, when "seed"
+  // in "RAND" is missing or its text is not a whole number of the int range.
   int GetSeed();
   void SetDifficulty(int difficulty);
   void SetKeyDifficulty(int key, int difficulty);
@@ -68,8 +63,8 @@ class GameConfig {
   // it does not know, in a section it reads or not, a key above every header, a
   // line that is no key line, a key set again after its first line.
   void WarnIgnoredSettings() const;
-  // The file a value of the section "AI" came from.
-  std::string SourceOf(const std::string& key_name) const;
+  // The file a value of the section came from.
+  std::string SourceOf(const char* section_name, const std::string& key_name) const;
   // One ERROR line naming the file, key, difficulty and value, and why it fails.
   void LogBadValue(const std::string& key_name, int difficulty, const std::string& text,
                    const std::string& reason) const;

@@ -1,5 +1,6 @@
 #include "SetupStrings.hpp"
 
+#include <cctype>
 #include <cstdio>
 
 LauncherString ReadLauncherString(const std::string& text) {
@@ -11,15 +12,26 @@ LauncherString ReadLauncherString(const std::string& text) {
   }
   read.has_count = true;
   const char* rest = text.c_str() + used;
+  std::string number;
   for (int i = 0; i < read.count; ++i) {
+    // sscanf measures all of the text it is given at every call, so that a text
+    // of a million positions took minutes. A number ends at white space at the
+    // latest: given the text up to there, sscanf reads what it reads from the
+    // whole rest.
+    const char* start = rest;
+    while (*start && std::isspace(static_cast<unsigned char>(*start))) ++start;
+    const char* end = start;
+    while (*end && !std::isspace(static_cast<unsigned char>(*end))) ++end;
+    number.assign(start, end);
     float fraction = 0.0f;
-    if (std::sscanf(rest, "%f%n", &fraction, &used) != 1) {
+    if (std::sscanf(number.c_str(), "%f%n", &fraction, &used) != 1) {
       read.rest = rest;
       break;
     }
     read.fractions.push_back(fraction);
-    rest += used;
+    rest = start + used;
   }
+  if (read.Complete()) read.after = text.substr(static_cast<size_t>(rest - text.c_str()));
   return read;
 }
 

@@ -19,6 +19,11 @@ struct LauncherString {
   std::vector<float> fractions;
   // The text from where the missing position was looked for; empty otherwise.
   std::string rest;
+  // When every position was read, what the text holds after the last of them (after
+  // the count, for a count of 0 or below), NUL bytes and what follows them
+  // included; empty otherwise. The setup ignores it; the configuration wants
+  // nothing there but white space.
+  std::string after;
 
   // Every position the count asks for was read (none for a count of 0 or below).
   bool Complete() const { return has_count && (count <= 0 || static_cast<int>(fractions.size()) == count); }

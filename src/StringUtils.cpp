@@ -1,8 +1,10 @@
 #include "StringUtils.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cinttypes>
 #include <cstdarg>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -93,17 +95,15 @@ bool HasPointerConversion(const char* format) {
   return false;
 }
 
-// The length of the well-formed UTF-8 sequence of a printable character that
-// starts at text[at], or 0. The ranges of the second byte shut out overlong forms,
-// the surrogates and code points above U+10FFFF.
-size_t PrintableUtf8Length(const std::string& text, size_t at) {
+// The length of the well-formed UTF-8 sequence that starts at text[at], or 0. The
+// ranges of the second byte shut out overlong forms, the surrogates and code
+// points above U+10FFFF.
+size_t Utf8SequenceLength(const std::string& text, size_t at) {
   const unsigned char lead = static_cast<unsigned char>(text[at]);
   size_t length = 0;
   unsigned char low = 0x80, high = 0xBF;
   if (lead >= 0xC2 && lead <= 0xDF) {
     length = 2;
-    // U+0080 to U+009F are the C1 control characters.
-    if (lead == 0xC2) low = 0xA0;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
     length = 3;
     if (lead == 0xE0) low = 0xA0;
@@ -120,6 +120,47 @@ size_t PrintableUtf8Length(const std::string& text, size_t at) {
     const unsigned char c = static_cast<unsigned char>(text[at + i]);
     if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
   }
+  return length;
+}
+
+// The code point of a well-formed sequence of length bytes.
+uint32_t DecodeUtf8(const std::string& text, size_t at, size_t length) {
+  static const unsigned char kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
+  uint32_t code = static_cast<unsigned char>(text[at]) & kLeadMask[length];
+  for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
+  return code;
+}
+
+// Characters that show nothing of their own or change how the text around them
+// is shown: the C1 controls, the format characters (bidirectional embeddings,
+// overrides, isolates and marks, zero-width characters, the byte-order mark, the
+// soft hyphen, the interlinear annotation and tag characters, and the rest of the
+// Unicode format category), the line and paragraph separators, and the
+// noncharacters.
+bool IsHiddenCharacter(uint32_t code) {
+  struct Range {
+    uint32_t first, last;
+  };
+  static const Range kHidden[] = {
+      {0x0080, 0x009F},   {0x00AD, 0x00AD},   {0x0600, 0x0605},   {0x061C, 0x061C},   {0x06DD, 0x06DD},
+      {0x070F, 0x070F},   {0x0890, 0x0891},   {0x08E2, 0x08E2},   {0x180E, 0x180E},   {0x200B, 0x200F},
+      {0x2028, 0x202E},   {0x2060, 0x206F},   {0xFDD0, 0xFDEF},   {0xFEFF, 0xFEFF},   {0xFFF9, 0xFFFB},
+      {0x110BD, 0x110BD}, {0x110CD, 0x110CD}, {0x13430, 0x1343F}, {0x1BCA0, 0x1BCA3}, {0x1D173, 0x1D17A},
+      {0xE0001, 0xE0001}, {0xE0020, 0xE007F},
+  };
+  // U+FFFE and U+FFFF of every plane.
+  if ((code & 0xFFFE) == 0xFFFE) return true;
+  for (const Range& range : kHidden) {
+    if (code >= range.first && code <= range.last) return true;
+  }
+  return false;
+}
+
+// The length of the well-formed UTF-8 sequence of a printable character that
+// starts at text[at], or 0.
+size_t PrintableUtf8Length(const std::string& text, size_t at) {
+  const size_t length = Utf8SequenceLength(text, at);
+  if (length == 0 || IsHiddenCharacter(DecodeUtf8(text, at, length))) return 0;
   return length;
 }
 
@@ -476,6 +517,19 @@ std::string EscapeNonPrintable(const std::string& text) {
     ++at;
   }
   return out;
+}
+
+std::string QuoteFileText(const std::string& text, size_t limit) {
+  if (text.size() <= limit) return EscapeNonPrintable(text);
+  // On a character's edge, so that the head shows no half of a character that the
+  // text holds whole.
+  size_t cut = 0;
+  while (cut < text.size()) {
+    const size_t length = std::max<size_t>(Utf8SequenceLength(text, cut), 1);
+    if (cut + length > limit) break;
+    cut += length;
+  }
+  return EscapeNonPrintable(text.substr(0, cut)) + " ... (" + std::to_string(text.size()) + " bytes)";
 }
 
 std::string SystemErrorText(int error) {

@@ -1,6 +1,7 @@
 #ifndef KAVEL_STRING_UTILS_HPP
 #define KAVEL_STRING_UTILS_HPP
 
+#include <cstddef>
 #include <list>
 #include <string>
 #include <vector>
@@ -26,12 +27,25 @@ std::vector<std::string> SplitByDelimiters(const std::string& text, const std::s
 std::string ReplaceAll(const std::string& text, const char* find, const char* replacement);
 
 // The text with every byte that is not printable text written as \xNN (two
-// lowercase hexadecimal digits): control bytes, DEL, bytes outside a well-formed
-// UTF-8 sequence, and the UTF-8 sequences of the C1 control characters. Printable
-// ASCII, the backslash included, and well-formed UTF-8 stay as they are, so a
-// Windows path or an accented name reads as typed. For showing untrusted text on a
-// terminal or in a log.
+// lowercase hexadecimal digits), one escape for each byte: control bytes, DEL,
+// bytes outside a well-formed UTF-8 sequence, and the UTF-8 sequences of
+// characters that show nothing of their own or change how the text around them is
+// shown: the C1 controls, the characters of Unicode's format category (the
+// bidirectional embeddings, overrides, isolates and marks, the zero-width
+// characters and joiners, the byte-order mark, the soft hyphen, the interlinear
+// annotation characters, the tags, and the rest; with U+2065, reserved among the
+// invisible operators), the line and paragraph separators, and the noncharacters
+// (U+FDD0 to U+FDEF, and the last two code points of every plane). Printable
+// ASCII, the backslash included, and the rest of well-formed UTF-8 stay as they
+// are, so a Windows path or an accented name reads as typed. For showing untrusted
+// text on a terminal or in a log.
 std::string EscapeNonPrintable(const std::string& text);
+// A text read from a file as a log line shows it: EscapeNonPrintable of the text,
+// or, for a text longer than limit bytes, of its first characters up to limit
+// bytes (a character that would cross the bound is left out whole), followed by
+// " ... (N bytes)" with the text's whole length. With the default, a quoted text
+// takes at most 256 bytes of a line, far below what StringPrintF holds.
+std::string QuoteFileText(const std::string& text, size_t limit = 64);
 
 // The system's reason for an error number (errno), as "No space left on device";
 // "unknown error" for 0 or below, which no failure leaves.

@@ -114,7 +114,12 @@ TEST_F(ConfigFileTest, WritesSectionsInByteOrderWithTheirLinesAndClosingBlankLin
       {"a signature alone is an empty file", "\xEF\xBB\xBF", "[GLOBAL]\n\n\n\n\n"},
       {"only one signature, and only before the first line",
        "\xEF\xBB\xBF\xEF\xBB\xBF[AI]\nx=1\n\xEF\xBB\xBF[B]\n", "[GLOBAL]\n = \nx = 1\n = \n\n\n\n"},
-      {"a part of a signature is text", "\xEF\xBB[AI]\n", "[GLOBAL]\n = \n\n\n\n"},
+      // Keys that show which bytes were taken for a signature: none of them here.
+      {"a part of a signature is text", "\xEF\xBBx=1\n\xEF\xBB\xBEy=2\n",
+       "[GLOBAL]\n\xEF\xBBx = 1\n\xEF\xBB\xBEy = 2\n\n\n\n"},
+      {"a signature further on leaves the first bytes alone", "a=1\n\xEF\xBB\xBF[B]\n",
+       "[GLOBAL]\na = 1\n = \n\n\n\n"},
+      {"a signature inside the first line is text", "k\xEF\xBB\xBF=1\n", "[GLOBAL]\nk\xEF\xBB\xBF = 1\n\n\n\n"},
   };
   for (const BytesCase& c : cases) EXPECT_EQ(Resaved(c.input), c.written) << c.what;
 }

@@ -173,8 +173,9 @@ TEST(EscapeNonPrintable, KeepsPrintableTextAndWritesEveryOtherByteAsHex) {
       {"escape sequence and DEL", "\x1b[31mred\x7f", "\\x1b[31mred\\x7f"},
       {"two, three and four byte UTF-8", "S\xc3\xa3o \xe2\x82\xac \xf0\x9f\x8f\x99",
        "S\xc3\xa3o \xe2\x82\xac \xf0\x9f\x8f\x99"},
-      {"the edges of the code space", "\xc2\xa0 \xef\xbf\xbf \xf4\x8f\xbf\xbf",
-       "\xc2\xa0 \xef\xbf\xbf \xf4\x8f\xbf\xbf"},
+      // Next to the controls, the noncharacters and the end of the code space.
+      {"the printable edges", "\xc2\xa0 \xef\xbf\xbd \xf4\x8f\xbf\xbd \xef\xb7\x8f \xef\xb7\xb0",
+       "\xc2\xa0 \xef\xbf\xbd \xf4\x8f\xbf\xbd \xef\xb7\x8f \xef\xb7\xb0"},
       {"C1 control characters", "\xc2\x80\xc2\x9b\xc2\x9f", "\\xc2\\x80\\xc2\\x9b\\xc2\\x9f"},
       {"lone continuation bytes", "\x80x\xbf", "\\x80x\\xbf"},
       {"lead bytes that never start a sequence", "\xc0\xaf\xc1\xbf\xf5\x80\x80\x80\xff",
@@ -188,6 +189,97 @@ TEST(EscapeNonPrintable, KeepsPrintableTextAndWritesEveryOtherByteAsHex) {
   for (const Case& c : cases) {
     EXPECT_EQ(EscapeNonPrintable(c.text), c.expected) << c.name;
   }
+}
+
+// Characters that show nothing themselves but reorder, hide or break what a log
+// line shows around them. Each is escaped byte by byte, between two letters that
+// stay; the neighbours of each range stay whole.
+TEST(EscapeNonPrintable, WritesFormatCharactersSeparatorsAndNoncharactersAsHex) {
+  struct Case {
+    const char* name;
+    std::string character;
+    bool escaped;
+  };
+  const Case cases[] = {
+      {"soft hyphen U+00AD", "\xc2\xad", true},
+      {"U+00AC beside it", "\xc2\xac", false},
+      {"U+00AE beside it", "\xc2\xae", false},
+      {"Arabic letter mark U+061C", "\xd8\x9c", true},
+      {"Arabic number sign U+0600", "\xd8\x80", true},
+      {"Mongolian vowel separator U+180E", "\xe1\xa0\x8e", true},
+      {"U+200A before the zero-width space", "\xe2\x80\x8a", false},
+      {"zero-width space U+200B", "\xe2\x80\x8b", true},
+      {"left-to-right mark U+200E", "\xe2\x80\x8e", true},
+      {"right-to-left mark U+200F", "\xe2\x80\x8f", true},
+      {"U+2010 after the marks", "\xe2\x80\x90", false},
+      {"U+2027 before the line separator", "\xe2\x80\xa7", false},
+      {"line separator U+2028", "\xe2\x80\xa8", true},
+      {"paragraph separator U+2029", "\xe2\x80\xa9", true},
+      {"left-to-right embedding U+202A", "\xe2\x80\xaa", true},
+      {"right-to-left override U+202E", "\xe2\x80\xae", true},
+      {"U+202F after the overrides", "\xe2\x80\xaf", false},
+      {"U+205F before the word joiner", "\xe2\x81\x9f", false},
+      {"word joiner U+2060", "\xe2\x81\xa0", true},
+      {"invisible plus U+2064", "\xe2\x81\xa4", true},
+      {"left-to-right isolate U+2066", "\xe2\x81\xa6", true},
+      {"pop directional isolate U+2069", "\xe2\x81\xa9", true},
+      {"nominal digit shapes U+206F", "\xe2\x81\xaf", true},
+      {"U+2070 after them", "\xe2\x81\xb0", false},
+      {"first noncharacter U+FDD0", "\xef\xb7\x90", true},
+      {"last of the block U+FDEF", "\xef\xb7\xaf", true},
+      {"byte-order mark U+FEFF", "\xef\xbb\xbf", true},
+      {"U+FEFE before it", "\xef\xbb\xbe", false},
+      {"annotation anchor U+FFF9", "\xef\xbf\xb9", true},
+      {"annotation terminator U+FFFB", "\xef\xbf\xbb", true},
+      {"object replacement U+FFFC", "\xef\xbf\xbc", false},
+      {"noncharacter U+FFFE", "\xef\xbf\xbe", true},
+      {"noncharacter U+FFFF", "\xef\xbf\xbf", true},
+      {"noncharacter U+1FFFE", "\xf0\x9f\xbf\xbe", true},
+      {"noncharacter U+10FFFF", "\xf4\x8f\xbf\xbf", true},
+      {"U+1FFFD before it", "\xf0\x9f\xbf\xbd", false},
+      {"language tag U+E0001", "\xf3\xa0\x80\x81", true},
+      {"tag space U+E0020", "\xf3\xa0\x80\xa0", true},
+      {"cancel tag U+E007F", "\xf3\xa0\x81\xbf", true},
+      {"variation selector U+E0100 after the tags", "\xf3\xa0\x84\x80", false},
+  };
+  for (const Case& c : cases) {
+    std::string expected = c.character;
+    if (c.escaped) {
+      expected.clear();
+      static const char kHex[] = "0123456789abcdef";
+      for (unsigned char byte : c.character) expected += std::string("\\x") + kHex[byte >> 4] + kHex[byte & 0x0F];
+    }
+    EXPECT_EQ(EscapeNonPrintable("a" + c.character + "b"), "a" + expected + "b") << c.name;
+  }
+}
+
+// A text read from a file as a log line quotes it: escaped, and cut past the bound
+// on a character's edge, with its whole length told.
+TEST(QuoteFileText, EscapesAndCutsALongTextOnACharactersEdgeTellingItsLength) {
+  const std::string euro = "\xe2\x82\xac";
+  struct Case {
+    const char* name;
+    std::string text;
+    size_t limit;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"short text as it is", "abc", 8, "abc"},
+      {"exactly the bound", "abcdefgh", 8, "abcdefgh"},
+      {"one byte past it", "abcdefghi", 8, "abcdefgh ... (9 bytes)"},
+      {"escaped bytes count as the byte they were", std::string(9, '\x1b'), 8,
+       "\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b\\x1b ... (9 bytes)"},
+      {"a NUL does not end it", std::string("RGB\0RGB", 7), 8, "RGB\\x00RGB"},
+      {"a character across the bound is left out whole", "abcdef" + euro + "z", 8, "abcdef ... (10 bytes)"},
+      {"a character that ends at the bound stays", "abcde" + euro + "z", 8, "abcde" + euro + " ... (9 bytes)"},
+      {"an escaped sequence across the bound is left out whole", "abcdef\xe2\x80\xaez", 8, "abcdef ... (10 bytes)"},
+      {"a broken sequence is cut byte by byte", "abcdefg\xe2\x82", 8, "abcdefg\\xe2 ... (9 bytes)"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuoteFileText(c.text, c.limit), c.expected) << c.name;
+  }
+  const std::string huge(10 * 1024 * 1024, 'A');
+  EXPECT_EQ(QuoteFileText(huge), std::string(64, 'A') + " ... (10485760 bytes)");
 }
 
 // The reason a log line gives for a failed file operation.

@@ -39,15 +39,16 @@ void RequirePlayable(const GameSettings& s) {
     Require(std::isfinite(number) && number >= 0.0f);
   }
   for (float speed : {s.enemy_missile_speed, s.player_missile_speed}) Require(std::isfinite(speed) && speed > 0.0f);
-  Require(std::isfinite(s.player_percent_city_left));
+  Require(s.player_percent_city_left >= 0.0f && s.player_percent_city_left <= 1.0f);
   for (int count : {s.enemy_num_missiles, s.enemy_missile_exp_radius, s.player_num_missiles,
                     s.player_missile_exp_radius, s.player_shield_depth}) {
     Require(count >= 0);
   }
-  // Where the enemy's setup puts its launchers, computed as it does.
-  for (float fraction : ReadLauncherString(s.enemy_launcher_string).fractions) {
-    Require(FitsAnInt(screen_width * fraction));
-  }
+  // Every launcher within the window's width, and nothing after the positions.
+  const LauncherString launchers = ReadLauncherString(s.enemy_launcher_string);
+  Require(launchers.Complete());
+  for (float fraction : launchers.fractions) Require(fraction >= 0.0f && fraction <= 1.0f);
+  for (char c : launchers.after) Require(c == ' ' || (c >= '\t' && c <= '\r'));
 }
 
 void RequireOnScreenScale(const AI& side) {

@@ -3,9 +3,12 @@
 // the player's spread and the laser's blend mode and colour set. The input holds
 // the four texts one a line, the way the configuration holds them. Each setup must
 // refuse exactly what its reader could not read, after building what came before.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -46,18 +49,48 @@ bool Throws(AI& side, const GameSettings& s) {
   return false;
 }
 
+// The reading as sscanf does it over the whole rest of the text at each position.
+void RequireReadAsTheWholeRest(const std::string& text, const LauncherString& read) {
+  int count = 0;
+  int used = 0;
+  if (std::sscanf(text.c_str(), "%d%n", &count, &used) != 1) {
+    Require(!read.has_count);
+    return;
+  }
+  Require(read.has_count && read.count == count);
+  const char* rest = text.c_str() + used;
+  size_t i = 0;
+  for (; static_cast<int>(i) < count; ++i) {
+    float fraction = 0.0f;
+    if (std::sscanf(rest, "%f%n", &fraction, &used) != 1) break;
+    Require(i < read.fractions.size());
+    Require(std::memcmp(&fraction, &read.fractions[i], sizeof(float)) == 0 ||
+            (std::isnan(fraction) && std::isnan(read.fractions[i])));
+    rest += used;
+  }
+  Require(i == read.fractions.size());
+  if (!read.Complete()) Require(read.rest == rest);
+}
+
 void CheckLauncherString(const std::string& text, GameSettings s) {
   const LauncherString read = ReadLauncherString(text);
+  RequireReadAsTheWholeRest(text, read);
   Require(read.count >= 0 || read.fractions.empty());
   Require(read.fractions.size() <= static_cast<size_t>(read.count > 0 ? read.count : 0));
   if (!read.has_count) Require(read.count == 0 && read.fractions.empty());
   if (read.Complete()) {
     Require(read.rest.empty());
-  } else if (read.has_count) {
-    // Where reading stopped, within the text the setup sees.
-    const std::string seen = text.c_str();
-    Require(read.rest.size() <= seen.size() && seen.compare(seen.size() - read.rest.size(), read.rest.size(),
-                                                            read.rest) == 0);
+    // The end of the text, from where the reading of the last number stopped.
+    Require(read.after.size() <= text.size() &&
+            text.compare(text.size() - read.after.size(), read.after.size(), read.after) == 0);
+  } else {
+    Require(read.after.empty());
+    if (read.has_count) {
+      // Where reading stopped, within the text the setup sees.
+      const std::string seen = text.c_str();
+      Require(read.rest.size() <= seen.size() &&
+              seen.compare(seen.size() - read.rest.size(), read.rest.size(), read.rest) == 0);
+    }
   }
 
   s.enemy_launcher_string = text;

@@ -59,6 +59,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   Require(ReplaceAll(text, "a", "aa").size() == text.size() + std::count(text.begin(), text.end(), 'a'));
 
+  // What is shown holds nothing left to escape, and a cut text shows the start of
+  // what the whole would show, within four bytes of output per byte of input.
+  const std::string escaped = EscapeNonPrintable(text);
+  Require(EscapeNonPrintable(escaped) == escaped);
+  const std::string shown = QuoteFileText(text, 16);
+  if (text.size() <= 16) {
+    Require(shown == escaped);
+  } else {
+    const std::string tail = " ... (" + std::to_string(text.size()) + " bytes)";
+    Require(shown.size() > tail.size() && shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0);
+    const size_t head = shown.size() - tail.size();
+    Require(head <= 64 && escaped.compare(0, head, shown, 0, head) == 0);
+  }
+
   const int length = static_cast<int>(c_text.size());
   const int start = size ? data[0] % (length + 2) : 0;
   const int hit = FindChar(c_text.c_str(), start, 'x');

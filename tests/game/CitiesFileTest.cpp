@@ -85,6 +85,23 @@ TEST(CitiesFileTest, LinesAreLoggedWithTheirUnprintableBytesEscaped) {
       << log.Text();
 }
 
+// A long line is shown cut, with its length: a line of escapes is not cut by the
+// log line's bound in the middle of an escape. The city still gets the whole line.
+TEST(CitiesFileTest, ALongLineIsLoggedCutWithItsLength) {
+  const std::string line = "City," + std::string(300, '\x1b');
+  FILE* file = TemporaryFileWith(line + "\n");
+  ASSERT_NE(file, nullptr);
+  LogCapture log;
+  CityLines got;
+  ReadCitiesFile(file, "cities.txt",
+                 [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
+  std::fclose(file);
+  EXPECT_EQ(got, CityLines({{"City", line.substr(5)}}));
+  std::string shown = "City,";
+  for (int i = 0; i < 195; ++i) shown += "\\x1b";
+  EXPECT_TRUE(log.Contains("KAVEL INFO     : line read for city = '" + shown + " ... (305 bytes)'\n")) << log.Text();
+}
+
 // A stream that hands out its bytes and then fails, as a disk that cannot be read.
 FILE* FailingAfter(const std::string& bytes) {
   struct Source {

@@ -18,6 +18,7 @@
 #include "KavelLogger.hpp"
 #include "LogCapture.hpp"
 #include "PlayerAI.hpp"
+#include "StringUtils.hpp"
 
 namespace {
 
@@ -307,6 +308,92 @@ TEST_F(GameConfigTest, OverrideIsMergedKeyByKeyAndTheEffectiveFileShowsTheResult
   EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), kDefaultFile) << "the example holds the defaults only";
 }
 
+// The effective file shows what a game is played with: a start that is refused
+// writes none, and leaves the file of the last accepted start as it was.
+TEST_F(GameConfigTest, TheEffectiveFileIsWrittenOnlyForAnAcceptedStart) {
+  const std::string bad = "[AI]\nplayer_laser_color_string_easy = " + std::string(10 * 1024 * 1024, 'X') + "\n";
+  GameConfig first;
+  WriteBytes(Data("Config.txt"), bad);
+  EXPECT_FALSE(first.LoadConfig());
+  struct stat info;
+  EXPECT_NE(stat(Data("Config2.txt").c_str(), &info), 0) << "a refused start made the effective file";
+
+  WriteBytes(Data("Config2.txt"), "earlier\n");
+  GameConfig again;
+  EXPECT_FALSE(again.LoadConfig());
+  EXPECT_EQ(ReadBytes(Data("Config2.txt")), "earlier\n");
+
+  GameConfig accepted;
+  WriteBytes(Data("Config.txt"), "[AI]\nplayer_laser_color_string_easy = WWW\n");
+  EXPECT_TRUE(accepted.LoadConfig());
+  EXPECT_EQ(ReadBytes(Data("Config2.txt")),
+            Replaced(kDefaultFile, "player_laser_color_string_easy = RGB", "player_laser_color_string_easy = WWW"));
+}
+
+// What the override holds reaches the log as text: its control bytes escaped, a
+// NUL shown and not ending the value, a long value cut with its length told.
+TEST_F(GameConfigTest, TheOverridesBytesReachTheLogEscapedAndLongValuesCut) {
+  const std::string file =
+      "\x1b[2Jstray = 1\n"                   // 1
+      "[\x1b[31m]\n"                         // 2
+      "k\xe2\x80\xae = 1\n"                  // 3
+      "[AI]\n"                               // 4
+      "\x1b]0;title\x07\n"                   // 5
+      "player_laser_color_string_easy = " +  // 6
+      std::string("RGB\0RGB", 7) +
+      "\n" +                                      //
+      "player_laser_blend_mode_string_hard = " +  // 7
+      std::string(10 * 1024 * 1024, 'A') + "\n";
+  LogCapture log;
+  EXPECT_FALSE(LoadWithOverride(file));
+  const std::string at = "KAVEL WARN     : GameConfig::LoadConfig - Data/Config.txt: line ";
+  EXPECT_EQ(Warnings(log),
+            at + "1: key '\\x1b[2Jstray' stands above every section header and is ignored\n" + at +
+                "3: key 'k\\xe2\\x80\\xae' is in the section [\\x1b[31m], which the game does not read, and is "
+                "ignored\n" +
+                at +
+                "5: '\\x1b]0;title\\x07' is not a setting (key = value), a comment (a line that starts with #) or "
+                "a section header ([name]) and is ignored\n");
+  const std::string bad = "KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key '";
+  EXPECT_EQ(Errors(log),
+            bad +
+                "player_laser_color_string_easy' of difficulty easy has the value 'RGB\\x00RGB', which is not "
+                "'RGB', 'CMY' or 'WWW'\n" +
+                bad + "player_laser_blend_mode_string_hard' of difficulty hard has the value '" + std::string(64, 'A') +
+                " ... (10485760 bytes)', which is not 'SOLID' or 'BLEND'\n");
+  EXPECT_EQ(log.Text().find('\x1b'), std::string::npos);
+  EXPECT_EQ(log.Text().find('\0'), std::string::npos);
+}
+
+// A file saved as UTF-16 is no text of settings: its lines are told, NULs escaped.
+TEST_F(GameConfigTest, AUtf16OverridePutsNoNulInTheLog) {
+  const std::string text = "[AI]\nenemy_num_missiles_easy = 10\n";
+  std::string utf16 = "\xff\xfe";
+  for (char c : text) utf16 += std::string(1, c) + '\0';
+  LogCapture log;
+  EXPECT_TRUE(LoadWithOverride(utf16));
+  EXPECT_EQ(config.difficulty_settings[0].enemy_num_missiles, 45) << "the defaults stand";
+  EXPECT_TRUE(
+      log.Contains("KAVEL WARN     : GameConfig::LoadConfig - Data/Config.txt: line 1: "
+                   "'\\xff\\xfe[\\x00A\\x00I\\x00]\\x00' is not a setting"))
+      << log.Text();
+  EXPECT_TRUE(log.Contains("Data/Config.txt: line 2: key '\\x00e\\x00n\\x00e\\x00m\\x00y\\x00_")) << log.Text();
+  EXPECT_EQ(log.Text().find('\0'), std::string::npos);
+}
+
+// Without any header every key stands above the headers, whatever it sets.
+TEST_F(GameConfigTest, TheKeysOfAFileWithoutHeadersStandAboveEveryHeader) {
+  LogCapture log;
+  EXPECT_TRUE(LoadWithOverride("seed = 5\nenemy_num_missiles_easy = 10\nmine = 1\n"));
+  const std::string at = "KAVEL WARN     : GameConfig::LoadConfig - Data/Config.txt: line ";
+  EXPECT_EQ(Warnings(log),
+            at + "1: key 'seed' stands above every section header and is ignored (it belongs under [RAND])\n" + at +
+                "2: key 'enemy_num_missiles_easy' stands above every section header and is ignored (it belongs "
+                "under [AI])\n" +
+                at + "3: key 'mine' stands above every section header and is ignored\n");
+  EXPECT_EQ(config.difficulty_settings[0].enemy_num_missiles, 45);
+}
+
 TEST_F(GameConfigTest, AnUnreadableOverrideWarnsAndTheDefaultsStand) {
   mkdir(Data("Config.txt").c_str(), 0755);
   LogCapture log;
@@ -375,11 +462,12 @@ TEST_F(GameConfigTest, ANumberIsTheWholeTextOfItsValueAndFitsItsType) {
     EXPECT_EQ(fresh.LoadConfig(), c.refusal == nullptr);
     const GameSettings& easy = fresh.difficulty_settings[0];
     if (c.refusal) {
-      // The line shows the value up to a NUL byte.
+      // The line shows the value whole, a NUL byte escaped.
       EXPECT_EQ(Errors(log),
                 "KAVEL ERROR    : GameConfig::ReadStoredConfig - failed to parse config on difficulty easy\n"
                 "KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key '" +
-                    name + "' of difficulty easy has the value '" + c.value.c_str() + "', " + c.refusal + "\n");
+                    name + "' of difficulty easy has the value '" + EscapeNonPrintable(c.value) + "', " + c.refusal +
+                    "\n");
       EXPECT_EQ(c.int_key ? easy.enemy_num_missiles : easy.player_laser_width, 0.0) << "nothing is stored";
     } else {
       EXPECT_EQ(Errors(log), "");
@@ -560,7 +648,7 @@ TEST_F(GameConfigTest, ValuesThatLeaveAGameUndefinedOrUnwinnableAreRefused) {
       {"player_laser_blend_mode_string", mode, mode},
       {"player_laser_width", below, nullptr},
       {"player_laser_duration", below, nullptr},
-      {"player_percent_city_left", nullptr, nullptr},  // never lost by damage, still won
+      {"player_percent_city_left", "which is not between 0 and 1", nullptr},
       {"player_shield_depth", below, nullptr},
   };
   ASSERT_EQ(cases.size(), static_cast<size_t>(NUM_CONFIG_KEYS));
@@ -605,38 +693,39 @@ TEST_F(GameConfigTest, NumbersThatAreNotFiniteAreRefusedAndEveryBadValueIsNamed)
 }
 
 struct LauncherCase {
-  int width;
-  const char* text;
+  std::string text;
   const char* refusal;  // the end of the ERROR line; null: played
 };
 
-TEST_F(GameConfigTest, LauncherStringsMustReadAsTheEnemysSetupReadsThemAndFitAPixelCoordinate) {
-  const char* const past = "puts a launcher more than 536870912 pixels from the window's left edge";
-  const std::string p0 = std::string("whose launcher position #0 ") + past;
-  const std::string p1 = std::string("whose launcher position #1 ") + past;
+// A count and that many positions, each a fraction of the window's width, and
+// nothing after them but white space.
+TEST_F(GameConfigTest, ALauncherStringIsItsCountAndThatManyPositionsFromZeroToOne) {
+  const char* const p0 = "whose launcher position #0 is not between 0 and 1";
   const std::vector<LauncherCase> cases = {
-      {1024, "1 49", nullptr},
-      {1024, "2 -3 524288", nullptr},  // 2^29 pixels exactly
-      {1024, "1 -524288", nullptr},
-      {1024, "2 0.5 524289", p1.c_str()},
-      {1024, "1 -524289", p0.c_str()},
-      {1024, "1 3e38", p0.c_str()},
-      {2048, "1 262144", nullptr},
-      {2048, "1 262145", p0.c_str()},
-      {1024, "3 0.5 nan 0.5", "whose launcher position #1 is not a finite number"},
-      {1024, "1 -inf", "whose launcher position #0 is not a finite number"},
-      {1024, "2 1e30 trailing", p0.c_str()},  // the first thing wrong is told
-      {1024, "1 0.5 1e30", nullptr},            // past the count: never read
-      {1024, "-4 1e30", nullptr},               // no launchers
-      {1024, "2 0.5", "whose launcher position #1 is missing or not a number"},
-      {1024, "3 0.1 x 0.3", "whose launcher position #1 is missing or not a number"},
-      {1024, "many", "which does not start with the number of launchers"},
-      {1024, "", "which does not start with the number of launchers"},
+      {"1 0.5", nullptr},
+      {"2 0 1", nullptr},  // the window's edges
+      {"3 0.25 0.5 0.75 \t", nullptr},
+      {"0", nullptr},  // no launchers: the enemy never fires
+      {"1 1.5", p0},
+      {"1 -0.5", p0},
+      {"2 0.5 1.0001", "whose launcher position #1 is not between 0 and 1"},
+      {"1 3e38", p0},
+      {"2 1.5 trailing", p0},  // the first thing wrong is told
+      {"3 0.5 nan 0.5", "whose launcher position #1 is not a finite number"},
+      {"1 -inf", "whose launcher position #0 is not a finite number"},
+      {"1 0.5 0.7", "which goes on after the 1 launcher position that its count gives"},
+      {"2 0.25 0.75 9", "which goes on after the 2 launcher positions that its count gives"},
+      {"1 0.5abc", "which goes on after the 1 launcher position that its count gives"},
+      {std::string("1 0.5\0 0.7", 10), "which goes on after the 1 launcher position that its count gives"},
+      {"0 0.5", "which goes on after the 0 launcher positions that its count gives"},
+      {"-4 0.5", "which goes on after the 0 launcher positions that its count gives"},
+      {"2 0.5", "whose launcher position #1 is missing or not a number"},
+      {"3 0.1 x 0.3", "whose launcher position #1 is missing or not a number"},
+      {"many", "which does not start with the number of launchers"},
+      {"", "which does not start with the number of launchers"},
   };
-  const int saved_width = screen_width;
   for (const LauncherCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.width) + ": " + c.text);
-    screen_width = c.width;
+    SCOPED_TRACE(EscapeNonPrintable(c.text));
     GameConfig fresh;
     fresh.SetDefaults();
     fresh.config_file["AI"]["enemy_launcher_string_hard"] = c.text;
@@ -646,18 +735,41 @@ TEST_F(GameConfigTest, LauncherStringsMustReadAsTheEnemysSetupReadsThemAndFitAPi
       EXPECT_EQ(Errors(log),
                 "KAVEL ERROR    : GameConfig::ReadStoredConfig - the configuration: key 'enemy_launcher_string_hard' "
                 "of difficulty hard has the value '" +
-                    std::string(c.text) + "', " + c.refusal + "\n");
+                    EscapeNonPrintable(c.text) + "', " + c.refusal + "\n");
     } else {
       EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
     }
   }
-  screen_width = saved_width;
+}
+
+// The share of the city left at which the game is lost.
+TEST_F(GameConfigTest, TheShareOfTheCityIsFromZeroToOne) {
+  const struct {
+    const char* value;
+    bool played;
+  } cases[] = {{"0", true}, {"1", true}, {"0.5", true}, {"1.0001", false}, {"-0.01", false}, {"50", false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    GameConfig fresh;
+    WriteBytes(Data("Config.txt"), std::string("[AI]\nplayer_percent_city_left_custom = ") + c.value + "\n");
+    LogCapture log;
+    EXPECT_EQ(fresh.LoadConfig(), c.played);
+    if (c.played) {
+      EXPECT_EQ(Errors(log), "");
+    } else {
+      EXPECT_EQ(Errors(log), std::string("KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key "
+                                         "'player_percent_city_left_custom' of difficulty custom has the value '") +
+                                 c.value + "', which is not between 0 and 1\n");
+    }
+  }
 }
 
 struct SetupStringCase {
   const char* key;
   const char* value;
   const char* refusal;  // the end of the ERROR line; null: played
+  // Refused at the load although the setup would play it.
+  bool load_only = false;
 };
 
 bool SetupThrows(AI& side, const GameSettings& settings) {
@@ -669,8 +781,8 @@ bool SetupThrows(AI& side, const GameSettings& settings) {
   return false;
 }
 
-// What the load refuses is what a game's start would refuse, so that a bad text
-// stops the program at its start and not when its difficulty is chosen.
+// What a game's start would refuse, the load refuses, so that a bad text stops the
+// program at its start and not when its difficulty is chosen.
 TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudgeThem) {
   const char* const launchers = "which does not start with the number of launchers";
   const char* const no_spread = "which does not start with the number of missiles per spread";
@@ -679,8 +791,13 @@ TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudge
   const char* const mode = "which is not 'SOLID' or 'BLEND'";
   const std::vector<SetupStringCase> cases = {
       {"enemy_launcher_string", "0", nullptr},
-      {"enemy_launcher_string", "2 0.25 0.75 9", nullptr},  // numbers past the count are ignored
-      {"enemy_launcher_string", "1 0.5abc", nullptr},
+      // The setup ignores what follows the positions; the load takes it for a
+      // wrong count.
+      {"enemy_launcher_string", "2 0.25 0.75 9", "which goes on after the 2 launcher positions that its count gives",
+       true},
+      {"enemy_launcher_string", "1 0.5abc", "which goes on after the 1 launcher position that its count gives", true},
+      // The setup puts it out of sight.
+      {"enemy_launcher_string", "1 1.5", "whose launcher position #0 is not between 0 and 1", true},
       {"enemy_launcher_string", "many", launchers},
       {"enemy_launcher_string", "2 0.25", "whose launcher position #1 is missing or not a number"},
       {"player_launcher_string", "1", nullptr},
@@ -723,7 +840,7 @@ TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudge
     const GameSettings settings(fresh);
     EnemyAI enemy;
     PlayerAI player;
-    EXPECT_EQ(SetupThrows(enemy, settings) || SetupThrows(player, settings), c.refusal != nullptr)
+    EXPECT_EQ(SetupThrows(enemy, settings) || SetupThrows(player, settings), c.refusal != nullptr && !c.load_only)
         << "the setups judge the text otherwise";
   }
 }
@@ -732,20 +849,24 @@ struct SeedCase {
   const char* rand_section;  // null for no section "RAND"
   int seed;
   const char* error_text;  // null when no ERROR line is expected
+  const char* named;       // the end of the line that names the key
 };
 
 TEST_F(GameConfigTest, SeedIsTheWholeNumberOfTheRandomSectionOrMinusOne) {
+  const char* const no_int = "has the value '%s', which is not an integer, so the seed is -1";
+  const char* const missing = "is missing, so the seed is -1";
   const std::vector<SeedCase> cases = {
-      {"seed = 232\n", 232, nullptr},
-      {"seed = -5\n", -5, nullptr},
-      {"seed = 12  \n", 12, nullptr},
-      {"seed = 12abc\n", -1, "could not convert string (\"12abc\") to integer for seed value!"},
-      {"seed = 2.9\n", -1, "could not convert string (\"2.9\") to integer for seed value!"},
-      {"seed = abc\n", -1, "could not convert string (\"abc\") to integer for seed value!"},
-      {"seed =\n", -1, "could not convert string (\"\") to integer for seed value!"},
-      {"other = 3\n", -1, "could not convert string (\"\") to integer for seed value!"},
-      {"seed = 99999999999\n", -1, "could not convert string (\"99999999999\") to integer"},
-      {nullptr, -1, "GameConfig::GetSeed - could not convert string (\"\") to integer for seed value!"},
+      {"seed = 232\n", 232, nullptr, nullptr},
+      {"seed = -5\n", -5, nullptr, nullptr},
+      {"seed = 12  \n", 12, nullptr, nullptr},
+      {"seed = 12abc\n", -1, "could not convert string (\"12abc\") to integer for seed value!", no_int},
+      {"seed = 2.9\n", -1, "could not convert string (\"2.9\") to integer for seed value!", no_int},
+      {"seed = abc\n", -1, "could not convert string (\"abc\") to integer for seed value!", no_int},
+      {"seed =\n", -1, "could not convert string (\"\") to integer for seed value!", no_int},
+      {"other = 3\n", -1, "could not convert string (\"\") to integer for seed value!", missing},
+      {"seed = 99999999999\n", -1, "could not convert string (\"99999999999\") to integer",
+       "has the value '%s', which is out of the range of an int, so the seed is -1"},
+      {nullptr, -1, "GameConfig::GetSeed - could not convert string (\"\") to integer for seed value!", missing},
   };
   for (const SeedCase& c : cases) {
     SCOPED_TRACE(c.rand_section ? c.rand_section : "(no section)");
@@ -755,11 +876,46 @@ TEST_F(GameConfigTest, SeedIsTheWholeNumberOfTheRandomSectionOrMinusOne) {
     EXPECT_EQ(fresh.GetSeed(), c.seed);
     if (c.error_text) {
       EXPECT_TRUE(log.Contains(c.error_text)) << log.Text();
-      EXPECT_EQ(log.Count("KAVEL ERROR"), 1) << log.Text();
+      const std::string value = c.rand_section ? fresh.config_file["RAND"].GetValue("seed") : "";
+      EXPECT_TRUE(
+          log.Contains("KAVEL ERROR    : GameConfig::GetSeed - the configuration: key 'seed' of the "
+                       "section [RAND] " +
+                       StringPrintF(c.named, value.c_str()) + "\n"))
+          << log.Text();
+      EXPECT_EQ(log.Count("KAVEL ERROR"), 2) << log.Text();
     } else {
       EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
     }
     EXPECT_EQ(fresh.config_file.FindSection("RAND") != nullptr, c.rand_section != nullptr) << "nothing is created";
+  }
+}
+
+// A bad seed does not stop the start: its lines name the file it came from, and
+// show the file's bytes escaped and a long value cut.
+TEST_F(GameConfigTest, ABadSeedOfTheOverrideNamesItsFileAndShowsItsValueSafely) {
+  const std::string huge(10 * 1024 * 1024, '7');
+  struct Case {
+    std::string value;
+    std::string shown;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {"abc", "abc", "which is not an integer"},
+      {"1099511627776", "1099511627776", "which is out of the range of an int"},
+      {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07", "which is not an integer"},
+      {huge, std::string(64, '7') + " ... (10485760 bytes)", "which is out of the range of an int"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    GameConfig fresh;
+    WriteBytes(Data("Config.txt"), "[RAND]\nseed = " + c.value + "\n");
+    LogCapture log;
+    ASSERT_TRUE(fresh.LoadConfig());
+    EXPECT_EQ(fresh.GetSeed(), -1);
+    EXPECT_EQ(Errors(log), "KAVEL ERROR    : GameConfig::GetSeed - could not convert string (\"" + c.shown +
+                               "\") to integer for seed value!\nKAVEL ERROR    : GameConfig::GetSeed - "
+                               "Data/Config.txt: key 'seed' of the section [RAND] has the value '" +
+                               c.shown + "', " + c.reason + ", so the seed is -1\n");
   }
 }
 

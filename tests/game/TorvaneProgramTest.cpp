@@ -51,6 +51,15 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
       {"a setting that is no number",
        [](TorvaneRun& run) { return run.WriteConfig("[AI]\nenemy_num_missiles_easy = many\n"); },
        {"KAVEL ERROR    : Failed to load config!\n"}},
+      {"settings holding a terminal's control sequences",
+       [](TorvaneRun& run) {
+         return run.WriteConfig("\x1b]0;title\x07 = 1\n[AI]\nplayer_laser_color_string_easy = \x1b[2JRGB\n");
+       },
+       {"KAVEL WARN     : GameConfig::LoadConfig - Data/Config.txt: line 1: key '\\x1b]0;title\\x07' stands above "
+        "every section header and is ignored\n",
+        "KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key 'player_laser_color_string_easy' of "
+        "difficulty easy has the value '\\x1b[2JRGB', which is not 'RGB', 'CMY' or 'WWW'\n",
+        "KAVEL ERROR    : Failed to load config!\n"}},
       {"a sky that does not load",
        [](TorvaneRun& run) { return std::remove(run.Path("Data/Images/CloudySky.png").c_str()) == 0; },
        {"KAVEL ERROR    : Failed to load background.\n"}},
@@ -70,6 +79,10 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
     }
     EXPECT_TRUE(InOrder(log.substr(at), {kRefused, kClosed})) << log;
     EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
+    if (log.find("Failed to load config!") != std::string::npos) {
+      struct stat info;
+      EXPECT_NE(stat(run.Path("Data/Config2.txt").c_str(), &info), 0) << "a refused configuration was written";
+    }
     // The player's bytes reach neither the log nor the terminal raw.
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.Output().find('\x1b'), std::string::npos);
