@@ -449,7 +449,18 @@ TEST_F(ConfigFileTest, SavingThroughALinkToNothingCreatesTheFileItNamesAndKeepsT
                              "' for writing: No such file or directory\n");
   ASSERT_EQ(lstat((dir / "astray.txt").c_str(), &status), 0);
   EXPECT_TRUE(S_ISLNK(status.st_mode));
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"astray.txt", "link.txt", "real"}));
+
+  // Links that point at each other name no file at all.
+  ASSERT_EQ(symlink("round.txt", (dir / "about.txt").c_str()), 0);
+  ASSERT_EQ(symlink("about.txt", (dir / "round.txt").c_str()), 0);
+  LogCapture looping;
+  EXPECT_FALSE(saving.SaveToFile("round.txt"));
+  EXPECT_EQ(Errors(looping), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + (dir / "round.txt") +
+                                 "' for writing: Too many levels of symbolic links\n");
+  ASSERT_EQ(lstat((dir / "round.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(Entries(dir.Path()),
+            std::vector<std::string>({"about.txt", "astray.txt", "link.txt", "real", "round.txt"}));
 }
 
 // The new file is made with the old one's permissions: had it been made with the

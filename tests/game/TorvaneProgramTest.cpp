@@ -75,6 +75,12 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
         "/Data/Config.txt' for reading: it is a FIFO, not a regular file\n",
         "KAVEL WARN     : Could not load override config from file 'Data/Config.txt'",
         "KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n"}},
+      {"a cities line of ten megabytes",
+       [](TorvaneRun& run) {
+         return WriteData(run, "Data/Cities.txt", "Chicago," + std::string(10 << 20, 'x') + "\n");
+       },
+       {"KAVEL ERROR    : Game::LoadCities - line 1 of the cities file 'Data/Cities.txt' holds more than 65536 "
+        "bytes.\n"}},
       {"a FIFO as a city's bitmap",
        [](TorvaneRun& run) {
          return WriteData(run, "Data/Cities.txt", "Chicago,Data/piped.bmp\n") && Fifo(run, "Data/piped.bmp");
@@ -114,6 +120,7 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
     }
     EXPECT_TRUE(InOrder(log.substr(at), {kRefused, kClosed})) << log;
     EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
+    EXPECT_LT(log.size(), 1u << 20) << "a line of the cities file was logged whole";
     // The player's bytes reach neither the log nor the terminal raw.
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.Output().find('\x1b'), std::string::npos);
