@@ -1,10 +1,13 @@
 #include "CitiesFile.hpp"
 
+#include <unistd.h>
+
 #include <cerrno>
 
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "LineReading.hpp"
+#include "RegularFile.hpp"
 #include "StringUtils.hpp"
 
 namespace {
@@ -15,25 +18,71 @@ std::string ReadFailure(const std::string& path, int error) {
   return StringPrintF("the cities file '%s' cannot be read (%s).", path.c_str(), SystemErrorText(error).c_str());
 }
 
+// Closes the cities file however its reading ends.
+class FileCloser {
+ public:
+  explicit FileCloser(FILE* file) : file(file) {}
+  FileCloser(const FileCloser&) = delete;
+  FileCloser& operator=(const FileCloser&) = delete;
+  ~FileCloser() {
+    if (file) std::fclose(file);
+  }
+
+ private:
+  FILE* file;
+};
+
+// Spaces and tabs alone look like an empty line to whoever edits the file.
+bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
+
 }  // namespace
+
+void LoadCitiesFile(const std::string& path, const CityLineHandler& add) {
+  std::string refusal;
+  const int fd = OpenRegularFile(path, &refusal);
+  if (fd < 0 && refusal.empty()) {
+    throw KavelException(StringPrintF("Could not open game setup file (%s)!\n", path.c_str()));
+  }
+  if (fd < 0) {
+    // Nothing is read from what is no regular file, so it holds no city.
+    const KavelException refused("No cities detected!\n");
+    KavelError() << StringPrintF("Game::LoadCities - the cities file '%s' is %s.", path.c_str(), refusal.c_str())
+                 << std::endl;
+    throw refused;
+  }
+  FILE* file = ::fdopen(fd, "rb");
+  if (!file) {
+    ::close(fd);
+    throw KavelException(StringPrintF("Could not open game setup file (%s)!\n", path.c_str()));
+  }
+  FileCloser closer(file);
+  ReadCitiesFile(file, path, add);
+}
 
 void ReadCitiesFile(FILE* file, const std::string& path, const CityLineHandler& add) {
   int count = 0;
   int lines = 0;
+  bool any_byte = false;
   int read_error = 0;
   std::string line;
   // A read error ends the file as its end does.
   while (!std::feof(file) && !std::ferror(file)) {
     errno = 0;
-    GetLinePlatformIndependent(file, line);
+    const bool within = GetLineWithin(file, line, kMaxCityLineBytes);
     if (std::ferror(file)) read_error = errno > 0 ? errno : -1;
     ++lines;
+    if (!within) {
+      throw KavelException(
+          StringPrintF("Game::LoadCities - line %d of the cities file '%s' holds more than %d bytes.\n", lines,
+                       path.c_str(), static_cast<int>(kMaxCityLineBytes)));
+    }
     // A binary file given as the cities file must not write raw bytes to the
     // terminal and the log. A city line is a name and a path: the bound is wide
     // enough for any such, and keeps a line of escapes whole within what a log
     // line holds.
     KavelInfo() << StringPrintF("line read for city = '%s'", QuoteFileText(line, 200).c_str()) << std::endl;
-    if (line.empty()) continue;
+    if (!line.empty() || lines > 1) any_byte = true;
+    if (IsBlank(line)) continue;
     ++count;
     const std::string::size_type comma = line.find(',');
     if (comma == std::string::npos) {
@@ -46,7 +95,7 @@ void ReadCitiesFile(FILE* file, const std::string& path, const CityLineHandler& 
     std::string why;
     if (read_error) {
       why = ReadFailure(path, read_error);
-    } else if (lines == 1) {
+    } else if (!any_byte) {
       why = StringPrintF("the cities file '%s' is empty.", path.c_str());
     } else {
       why = StringPrintF("the cities file '%s' holds no city line, only empty lines.", path.c_str());

@@ -1,6 +1,5 @@
 #include "Game.hpp"
 
-#include <cstdio>
 #include <utility>
 
 #include "CitiesFile.hpp"
@@ -25,20 +24,6 @@ const int kKey3 = 30;
 const int kKeyEscape = 59;
 
 const char* const kMenuCities[] = {"Chicago", "New York", "Houston"};
-
-// Closes the cities file however its reading ends.
-class FileCloser {
- public:
-  explicit FileCloser(FILE* file) : file(file) {}
-  FileCloser(const FileCloser&) = delete;
-  FileCloser& operator=(const FileCloser&) = delete;
-  ~FileCloser() {
-    if (file) std::fclose(file);
-  }
-
- private:
-  FILE* file;
-};
 
 }  // namespace
 
@@ -102,10 +87,7 @@ void Game::ClearCities() {
 
 void Game::LoadCities(std::string path, int width, int height) {
   ClearCities();
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (!file) throw KavelException(StringPrintF("Could not open game setup file (%s)!\n", path.c_str()));
-  FileCloser closer(file);
-  ReadCitiesFile(file, path, [&](const std::string& name, const std::string& bitmap) {
+  LoadCitiesFile(path, [&](const std::string& name, const std::string& bitmap) {
     City* city = new City(name, bitmap, width, height);
     auto found = cities.find(name);
     if (found != cities.end()) {

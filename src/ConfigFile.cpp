@@ -31,24 +31,22 @@ const char* const kOpenFailed = "ConfigFile::SaveToFile - failed to open file '%
 const char* const kWriteFailed = "ConfigFile::SaveToFile - failed to write file '%s': %s";
 const char* const kReplaceFailed = "ConfigFile::SaveToFile - failed to replace file '%s': %s";
 
-// For what cannot be replaced by a rename (a device, a pipe): renaming over it
-// would put a plain file in its place.
+// For what cannot be replaced by a rename (a device, a FIFO): renaming over it
+// would put a plain file in its place. A FIFO that nobody reads would hold a
+// plain open for ever; without a reader the non-blocking open fails at once
+// (ENXIO) and the save with it.
 bool WriteInPlace(const std::string& path, const std::string& text) {
-  FILE* file = std::fopen(path.c_str(), "w");
-  if (!file) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     LogSaveFailure(kOpenFailed, path, errno);
     return false;
   }
-  // The first step that fails gives the reason; buffered bytes may only fail to
-  // reach their place at the flush or the close.
+  // Once a reader is there, the text goes at the pace it reads.
+  const int flags = ::fcntl(fd, F_GETFL);
+  if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   int error = 0;
-  errno = 0;
-  if (std::fwrite(text.data(), 1, text.size(), file) != text.size() || std::fputc('\n', file) == EOF ||
-      std::fflush(file) != 0) {
-    error = errno ? errno : EIO;
-  }
-  errno = 0;
-  if (std::fclose(file) != 0 && error == 0) error = errno ? errno : EIO;
+  if (!WriteAllToDescriptor(fd, text.data(), text.size()) || !WriteAllToDescriptor(fd, "\n", 1)) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     LogSaveFailure(kWriteFailed, path, error);
     return false;
@@ -62,11 +60,15 @@ bool WriteInPlace(const std::string& path, const std::string& text) {
 bool WriteAndReplace(const std::string& target, const std::string& shown, const std::string& text, int mode) {
   // The process id keeps two programs that save the same file apart.
   const std::string temporary = target + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Created with no more permissions than the file it replaces will have, so
+  // that not even for the moment of writing can anyone read a private file.
+  const mode_t created = mode >= 0 ? static_cast<mode_t>(mode) : 0666;
+  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
   if (fd < 0 && errno == EEXIST) {
-    // Left by an earlier run of the same id that stopped half way.
+    // Left by an earlier run of the same id that stopped half way (in a
+    // container the game may well run as process 1 every time).
     ::unlink(temporary.c_str());
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
   }
   if (fd < 0) {
     LogSaveFailure(kOpenFailed, shown, errno);
@@ -77,7 +79,9 @@ bool WriteAndReplace(const std::string& target, const std::string& shown, const 
   // On the disk before the rename, so that a crash cannot leave an empty file
   // under the old name. A file system that cannot sync has nothing to lose.
   if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL) error = errno;
-  if (error == 0 && mode >= 0) ::fchmod(fd, static_cast<mode_t>(mode));
+  // What the umask took from the kept mode is given back; the file never had
+  // more than that mode.
+  if (error == 0 && mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
     ::unlink(temporary.c_str());
@@ -93,6 +97,29 @@ bool WriteAndReplace(const std::string& target, const std::string& shown, const 
   return true;
 }
 
+// The path a link that points to nothing names, following a chain of links to
+// its end; path itself when it is no link. A link's relative target counts from
+// the link's own folder.
+std::string DanglingLinkTarget(const std::string& path) {
+  std::string at = path;
+  // As many links as the system itself follows before it gives up (ELOOP).
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat status;
+    if (::lstat(at.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return at;
+    std::vector<char> named(static_cast<size_t>(status.st_size > 0 ? status.st_size : 255) + 1);
+    const ssize_t length = ::readlink(at.c_str(), named.data(), named.size());
+    if (length <= 0 || static_cast<size_t>(length) >= named.size()) return at;
+    const std::string target(named.data(), static_cast<size_t>(length));
+    if (target[0] == '/') {
+      at = target;
+    } else {
+      const std::string::size_type slash = at.rfind('/');
+      at = (slash == std::string::npos ? std::string() : at.substr(0, slash + 1)) + target;
+    }
+  }
+  return at;
+}
+
 }  // namespace
 
 void ConfigFile::Clear() {
@@ -105,6 +132,17 @@ bool ConfigFile::LoadFromFile(const char* path) {
   Clear();
   if (!path) return false;
   MemFile file(GetFileInfo(path));
+  // The file is read whole: one of gigabytes given by mistake would be held in
+  // memory at once.
+  if (file.info.size > kMaxConfigFileBytes) {
+    KavelError() << StringPrintF(
+                        "ConfigFile::LoadFromFile - the file '%s' holds %lld bytes, more than the %lld a "
+                        "configuration file may hold",
+                        file.info.path.Path().c_str(), static_cast<long long>(file.info.size),
+                        static_cast<long long>(kMaxConfigFileBytes))
+                 << std::endl;
+    return false;
+  }
   if (!file.ReadFileIntoMemory()) return false;
   LoadFromText(file.Begin() ? std::string(file.Begin(), file.End()) : std::string());
   return true;
@@ -156,7 +194,16 @@ bool ConfigFile::SaveToFile(const char* path) {
   const std::string shown = info.path.Path();
   struct stat status;
   // stat follows a link, so what it points to is judged and replaced.
-  if (::stat(shown.c_str(), &status) != 0) return WriteAndReplace(shown, shown, text, -1);
+  if (::stat(shown.c_str(), &status) != 0) {
+    // A loop of links, say: renaming over the name would replace a link.
+    if (errno != ENOENT) {
+      LogSaveFailure(kOpenFailed, shown, errno);
+      return false;
+    }
+    // A link to nothing stays a link too: the file it names is created, in the
+    // folder it names, which has to exist as for any new file.
+    return WriteAndReplace(DanglingLinkTarget(shown), shown, text, -1);
+  }
   // A folder in the file's place is left to the rename to refuse.
   if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return WriteInPlace(shown, text);
   // The link stays a link: the file it points to is replaced, beside itself.

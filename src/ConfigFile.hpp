@@ -15,8 +15,13 @@ class ConfigFile {
   ConfigFile() = default;
 
   void Clear();
-  // False, and an empty file, when the path cannot be opened for reading (a null
-  // path or a directory included).
+  // Far above any settings file a player writes (the game's full defaults are some
+  // 5 KB), far below what would weigh on memory.
+  static const long long kMaxConfigFileBytes = 1 << 20;
+
+  // False, with an ERROR line, and an empty file, when the path cannot be opened
+  // for reading, is not a regular file (a folder, a FIFO, a device) or holds more
+  // than kMaxConfigFileBytes; false at once for a null path.
   bool LoadFromFile(const char* path);
   // Takes text as the file's bytes and parses it as LoadFromFile does.
   void LoadFromText(const std::string& bytes);
@@ -25,8 +30,11 @@ class ConfigFile {
   // one more line end to a new file beside it and renames that over it, so a
   // failure leaves the old file, or none, and never a part of the new one; false,
   // with an ERROR line naming the file and the system's reason, when any step
-  // fails (false alone for a null path). A file that cannot be replaced (a device)
-  // is written in place.
+  // fails (false alone for a null path). The new file has the old one's
+  // permissions from its creation on. A link stays a link: the file it points to
+  // is replaced, or, for a link to nothing, created where the link says. A file
+  // that cannot be replaced (a device, a FIFO) is written in place; a FIFO that
+  // nobody reads fails the save at once rather than wait for a reader.
   bool SaveToFile(const char* path);
   // Assigns every key of other, section by section, into this file.
   void Absorb(const ConfigFile& other);

@@ -16,14 +16,23 @@ std::istream& GetLinePlatformIndependent(std::istream& in, std::string& line) {
 }
 
 FILE* GetLinePlatformIndependent(FILE* file, std::string& line) {
+  GetLineWithin(file, line, std::string::npos);
+  return file;
+}
+
+bool GetLineWithin(FILE* file, std::string& line, size_t limit) {
   line.clear();
-  if (!file || std::feof(file) || std::ferror(file)) return file;
+  if (!file || std::feof(file) || std::ferror(file)) return true;
   for (;;) {
     const int c = std::fgetc(file);
-    if (c == EOF || c == '\n') return file;
+    if (c == EOF || c == '\n') return true;
     if (c == '\r') {
       if (PeekNextChar(file) == '\n') std::fgetc(file);
-      return file;
+      return true;
+    }
+    if (line.size() >= limit) {
+      std::ungetc(c, file);
+      return false;
     }
     line += static_cast<char>(c);
   }

@@ -1,6 +1,7 @@
 #ifndef KAVEL_LINE_READING_HPP
 #define KAVEL_LINE_READING_HPP
 
+#include <cstddef>
 #include <cstdio>
 #include <istream>
 #include <string>
@@ -10,6 +11,10 @@
 // once.
 std::istream& GetLinePlatformIndependent(std::istream& in, std::string& line);
 FILE* GetLinePlatformIndependent(FILE* file, std::string& line);
+// The same, keeping no more than limit bytes of a line: false for a line that holds
+// more, with its first limit bytes in line and the rest of it left unread, so that
+// a line of any length is never held whole.
+bool GetLineWithin(FILE* file, std::string& line, size_t limit);
 
 // Skips space, tab, LF, FF and CR (not VT); returns the next character, left
 // unread, or EOF.

@@ -1,20 +1,28 @@
 #include "MemFile.hpp"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <string>
-#include <sys/stat.h>
 
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
+#include "RegularFile.hpp"
 #include "StringUtils.hpp"
 
 namespace {
 
-// fopen opens a directory for reading here; reading it then fails, so it is
-// turned away as a file that cannot be opened.
-bool IsDirectory(FILE* file) {
-  struct stat status;
-  return fstat(fileno(file), &status) == 0 && S_ISDIR(status.st_mode);
+// Reads until size bytes are in or the file ends first; the count read.
+size_t ReadUpTo(int fd, char* data, size_t size) {
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t got = ::read(fd, data + done, size - done);
+    if (got < 0 && errno == EINTR) continue;
+    if (got <= 0) break;
+    done += static_cast<size_t>(got);
+  }
+  return done;
 }
 
 }  // namespace
@@ -23,20 +31,18 @@ MemFile::MemFile(const FSInfo& i) : File(i) {}
 
 bool MemFile::ReadFileIntoMemory() {
   const std::string path = info.path.Path();
-  FILE* file = std::fopen(path.c_str(), "rb");
-  if (file && IsDirectory(file)) {
-    std::fclose(file);
-    file = nullptr;
-  }
-  if (!file) {
-    KavelError() << StringPrintF("MemFile::ReadFileIntoMemory - failed to open file '%s' for reading", path.c_str())
-                 << std::endl;
+  std::string refusal;
+  const int fd = OpenRegularFile(path, &refusal);
+  if (fd < 0) {
+    std::string line = StringPrintF("MemFile::ReadFileIntoMemory - failed to open file '%s' for reading", path.c_str());
+    if (!refusal.empty()) line += ": it is " + refusal;
+    KavelError() << line << std::endl;
     return false;
   }
   const size_t size = info.size > 0 ? static_cast<size_t>(info.size) : 0u;
   std::vector<char>(size, '0').swap(bytes);
-  const size_t read = size > 0 ? std::fread(bytes.data(), 1, size, file) : 0u;
-  std::fclose(file);
+  const size_t read = size > 0 ? ReadUpTo(fd, bytes.data(), size) : 0u;
+  ::close(fd);
   if (read != size) throw KavelException("File::ReadFileIntoMemory - failed to read full file size!\n");
   return true;
 }

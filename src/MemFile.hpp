@@ -13,8 +13,9 @@ class MemFile : public File {
   explicit MemFile(const FSInfo& info);
   ~MemFile() override = default;
 
-  // False, with an ERROR line, when the file cannot be opened (a directory
-  // included); throws when fewer bytes than recorded could be read.
+  // False, with an ERROR line, when the file cannot be opened or is not a regular
+  // file (a folder, a FIFO, a device: the line says which); throws when fewer
+  // bytes than recorded could be read.
   bool ReadFileIntoMemory();
   // True, or a KavelException when the file cannot be opened or fully written.
   bool WriteFileToDisk();

@@ -1,12 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <algorithm>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ConfigFile.hpp"
@@ -14,6 +20,7 @@
 #include "FileSizeLimit.hpp"
 #include "KavelException.hpp"
 #include "LogCapture.hpp"
+#include "Watchdog.hpp"
 
 namespace {
 
@@ -100,12 +107,10 @@ TEST_F(ConfigFileTest, WritesSectionsInByteOrderWithTheirLinesAndClosingBlankLin
        "[RAND]\nseed = 42\nmore = 7\n\n\n\n"},
       {"CR LF line ends", "top=1\r\n# c\r\n\r\n[RAND]\r\nseed=42\r\n",
        "[GLOBAL]\ntop = 1\n# c\n\n\n[RAND]\nseed = 42\n\n\n\n"},
-      {"CR line ends", "top=1\r# c\r\r[RAND]\rseed=42\r",
-       "[GLOBAL]\ntop = 1\n# c\n\n\n[RAND]\nseed = 42\n\n\n\n"},
+      {"CR line ends", "top=1\r# c\r\r[RAND]\rseed=42\r", "[GLOBAL]\ntop = 1\n# c\n\n\n[RAND]\nseed = 42\n\n\n\n"},
       {"an empty file", "", "[GLOBAL]\n\n\n\n\n"},
       {"a first line that is a header", "[AI]\nx = 1\n", "[AI]\nx = 1\n\n[GLOBAL]\n\n\n\n"},
-      {"names compared as unsigned bytes, verbatim",
-       "[ai]\n[RAND]\n[AI]\n[\xC3\xA9]\n[ AI ]\n[]\n[GLOBAL]\n",
+      {"names compared as unsigned bytes, verbatim", "[ai]\n[RAND]\n[AI]\n[\xC3\xA9]\n[ AI ]\n[]\n[GLOBAL]\n",
        "[]\n\n[ AI ]\n\n[AI]\n\n[GLOBAL]\n\n[RAND]\n\n[ai]\n\n[\xC3\xA9]\n\n\n\n"},
       {"lines that only look like headers or comments", "   \n[abc\nx[a]\n # note\n# note\n",
        "[GLOBAL]\n = \n = \n = \n = \n# note\n\n\n\n"},
@@ -135,7 +140,9 @@ TEST_F(ConfigFileTest, LoadingPutsLinesIntoTheirSections) {
 
 TEST_F(ConfigFileTest, LoadedLinesCarryTheLineNumbersAnEditorShows) {
   // Headers count as lines; every kind of line end ends one; a signature is no line.
-  ConfigFile config = Loaded("\xEF\xBB\xBF" "a=1\r\n\r\n[S]\r\n# c\rb=2\n[T]\n\nc=3\n[S]\nd");
+  ConfigFile config = Loaded(
+      "\xEF\xBB\xBF"
+      "a=1\r\n\r\n[S]\r\n# c\rb=2\n[T]\n\nc=3\n[S]\nd");
   const auto numbers = [&config](const std::string& name) {
     std::vector<int> found;
     for (const auto& line : config[name]) found.push_back(line->number);
@@ -237,7 +244,8 @@ void ReferenceAbsorb(ConfigFile& into, const ConfigFile& from) {
 // keys with white space that stays, comments that read like key lines, blank
 // lines, key lines with an empty key, with and without "=".
 std::string RandomConfigText(std::mt19937& rng, int lines, int keys, int first_section, int sections) {
-  std::uniform_int_distribution<int> kind(0, 99), key(0, keys - 1), section(first_section, first_section + sections - 1);
+  std::uniform_int_distribution<int> kind(0, 99), key(0, keys - 1),
+      section(first_section, first_section + sections - 1);
   std::string text;
   for (int i = 0; i < lines; ++i) {
     const int k = kind(rng);
@@ -270,9 +278,7 @@ std::string RandomConfigText(std::mt19937& rng, int lines, int keys, int first_s
 TEST_F(ConfigFileTest, AbsorbWritesWhatTheKeyByKeyMergeWritesForLargeMixedFiles) {
   // Few keys make many repeats and hits; many keys make mostly new lines. The
   // sections overlap in part, and only the source has S7 and S8.
-  const struct {
-    int lines, keys;
-  } cases[] = {{2000, 30}, {2000, 300}, {3000, 4000}};
+  const struct { int lines, keys; } cases[] = {{2000, 30}, {2000, 300}, {3000, 4000}};
   std::mt19937 rng(20240611);
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.lines << " lines over " << c.keys << " keys");
@@ -348,9 +354,8 @@ TEST_F(ConfigFileTest, AFailedSaveIsFalseWithOneLineNamingTheFileAndTheReason) {
   ConfigFile config = Loaded("a = 1\n");
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
   const std::vector<SaveFailureCase> cases = {
-      {"no/such/folder/out.txt",
-       "ConfigFile::SaveToFile - failed to open file '" + (dir / "no/such/folder/out.txt") +
-           "' for writing: No such file or directory"},
+      {"no/such/folder/out.txt", "ConfigFile::SaveToFile - failed to open file '" + (dir / "no/such/folder/out.txt") +
+                                     "' for writing: No such file or directory"},
       {"folder", "ConfigFile::SaveToFile - failed to replace file '" + (dir / "folder") + "': Is a directory"},
       // Written in place, as no device may be renamed over; the bytes fail at the flush.
       {"/dev/full", "ConfigFile::SaveToFile - failed to write file '/dev/full': No space left on device"},
@@ -401,6 +406,13 @@ TEST_F(ConfigFileTest, ReplacingAFileKeepsItsPermissionsAndALinkToIt) {
   ASSERT_TRUE(saving.SaveToFile("private.txt"));
   EXPECT_EQ(ReadBytes(dir / "private.txt"), written);
   EXPECT_EQ(PermissionsOf(dir / "private.txt"), 0604);
+  // Bits the umask takes from a new file are given back.
+  ASSERT_EQ(chmod((dir / "private.txt").c_str(), 0666), 0);
+  const mode_t before = umask(022);
+  const bool resaved = saving.SaveToFile("private.txt");
+  umask(before);
+  ASSERT_TRUE(resaved);
+  EXPECT_EQ(PermissionsOf(dir / "private.txt"), 0666);
 
   ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
   WriteBytes(dir / "real/target.txt", "old\n");
@@ -420,26 +432,192 @@ TEST_F(ConfigFileTest, ReplacingAFileKeepsItsPermissionsAndALinkToIt) {
   EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>({"target.txt"}));
 }
 
+// A link to nothing stays a link as well: the file it names is made, where it
+// names it.
+TEST_F(ConfigFileTest, SavingThroughALinkToNothingCreatesTheFileItNamesAndKeepsTheLink) {
+  const ConfigFile config = Loaded("a = 1\n");
+  ConfigFile saving = config;
+  ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+  ASSERT_EQ(symlink("real/target.txt", (dir / "link.txt").c_str()), 0);
+  ASSERT_TRUE(saving.SaveToFile("link.txt"));
+  struct stat status;
+  ASSERT_EQ(lstat((dir / "link.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode)) << "the link was replaced by a file";
+  EXPECT_EQ(ReadBytes(dir / "real/target.txt"), "[GLOBAL]\na = 1\n\n\n\n");
+  EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>({"target.txt"}));
+
+  // A folder the link names that does not exist is no place for the file.
+  ASSERT_EQ(symlink("nowhere/target.txt", (dir / "astray.txt").c_str()), 0);
+  LogCapture log;
+  EXPECT_FALSE(saving.SaveToFile("astray.txt"));
+  EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + (dir / "astray.txt") +
+                             "' for writing: No such file or directory\n");
+  ASSERT_EQ(lstat((dir / "astray.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+
+  // Links that point at each other name no file at all.
+  ASSERT_EQ(symlink("round.txt", (dir / "about.txt").c_str()), 0);
+  ASSERT_EQ(symlink("about.txt", (dir / "round.txt").c_str()), 0);
+  LogCapture looping;
+  EXPECT_FALSE(saving.SaveToFile("round.txt"));
+  EXPECT_EQ(Errors(looping), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + (dir / "round.txt") +
+                                 "' for writing: Too many levels of symbolic links\n");
+  ASSERT_EQ(lstat((dir / "round.txt").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISLNK(status.st_mode));
+  EXPECT_EQ(Entries(dir.Path()),
+            std::vector<std::string>({"about.txt", "astray.txt", "link.txt", "real", "round.txt"}));
+}
+
+// The new file is made with the old one's permissions: had it been made with the
+// usual ones and narrowed once written, anyone could read a private file
+// meanwhile. A save stopped at its first byte shows the file as it was made.
+TEST_F(ConfigFileTest, TheReplacingFileIsPrivateFromItsCreationWhenTheOldOneWas) {
+  WriteBytes(dir / "private.txt", "old\n");
+  ASSERT_EQ(chmod((dir / "private.txt").c_str(), 0600), 0);
+  ConfigFile config = Loaded("a = 1\n");
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The first byte written past the limit ends the process where it stands,
+    // before any clean-up: the new file stays as it was made.
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    std::signal(SIGXFSZ, SIG_DFL);
+    setrlimit(RLIMIT_FSIZE, &none);
+    config.SaveToFile("private.txt");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
+  const std::string temporary = "private.txt." + std::to_string(static_cast<long>(child)) + ".tmp";
+  ASSERT_EQ(Entries(dir.Path()), std::vector<std::string>({"private.txt", temporary}));
+  EXPECT_EQ(PermissionsOf(dir / temporary), 0600);
+  EXPECT_EQ(ReadBytes(dir / "private.txt"), "old\n");
+}
+
+// In a container the game may run as process 1 at every start, so the
+// temporary file of a save that died is found again under the same name.
+TEST_F(ConfigFileTest, ATemporaryFileLeftUnderTheSameProcessIdIsReplaced) {
+  WriteBytes(dir / "kept.txt", "old\n");
+  const std::string temporary = "kept.txt." + std::to_string(static_cast<long>(getpid())) + ".tmp";
+  WriteBytes(dir / temporary, "half of an earlier sav");
+  ConfigFile config = Loaded("a = 1\n");
+  LogCapture log;
+  ASSERT_TRUE(config.SaveToFile("kept.txt")) << log.Text();
+  EXPECT_EQ(ReadBytes(dir / "kept.txt"), "[GLOBAL]\na = 1\n\n\n\n");
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"kept.txt"}));
+}
+
+// A disk that fills with the last line end: the save fails, the old file stays.
+TEST_F(ConfigFileTest, ADiskThatFillsAtTheLastByteFailsTheSaveAndKeepsTheOldFile) {
+  WriteBytes(dir / "kept.txt", "old = 1\n");
+  ConfigFile config = Loaded("new = 2\n");
+  config.BuildText();
+  const std::string written = config.text + "\n";
+  LogCapture log;
+  {
+    FileSizeLimit full(written.size() - 1);
+    EXPECT_FALSE(config.SaveToFile("kept.txt"));
+  }
+  EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to write file '" + (dir / "kept.txt") +
+                             "': File too large\n");
+  EXPECT_EQ(ReadBytes(dir / "kept.txt"), "old = 1\n");
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"kept.txt"}));
+  {
+    FileSizeLimit fits(written.size());
+    ASSERT_TRUE(config.SaveToFile("kept.txt"));
+  }
+  EXPECT_EQ(ReadBytes(dir / "kept.txt"), written);
+}
+
+// A FIFO is written in place, at the pace its reader takes the text; without a
+// reader the save fails at once rather than wait for one.
+TEST_F(ConfigFileTest, AFifoIsWrittenInPlaceToItsReaderAndFailsWithoutOne) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  Watchdog watchdog(60, "saving into a FIFO");
+  ConfigFile config;
+  // More than a pipe holds, so that the writer has to wait for the reader.
+  for (int i = 0; i < 20000; ++i) config["S"].AddLine("key" + std::to_string(i) + " = value");
+  config.BuildText();
+  const std::string written = config.text + "\n";
+
+  const int reader = open((dir / "fifo").c_str(), O_RDONLY | O_NONBLOCK);
+  ASSERT_GE(reader, 0);
+  ASSERT_EQ(fcntl(reader, F_SETFL, 0), 0);
+  std::string got;
+  std::thread reading([&] {
+    char buffer[4096];
+    ssize_t n;
+    // Until the writer closes; before it opens, an empty FIFO reads as its end.
+    while ((n = read(reader, buffer, sizeof(buffer))) != 0 || got.empty()) {
+      if (n > 0) got.append(buffer, static_cast<size_t>(n));
+      if (n == 0) std::this_thread::yield();
+    }
+  });
+  LogCapture log;
+  const bool saved = config.SaveToFile("fifo");
+  reading.join();
+  close(reader);
+  EXPECT_TRUE(saved) << log.Text();
+  EXPECT_EQ(got.size(), written.size());
+  EXPECT_TRUE(got == written);
+  EXPECT_EQ(Errors(log), "");
+
+  LogCapture unread;
+  EXPECT_FALSE(config.SaveToFile("fifo"));
+  EXPECT_EQ(Errors(unread), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + (dir / "fifo") +
+                                "' for writing: No such device or address\n");
+  struct stat status;
+  ASSERT_EQ(lstat((dir / "fifo").c_str(), &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode)) << "the FIFO was replaced";
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"fifo"}));
+}
+
 TEST_F(ConfigFileTest, AFileWithoutSectionsIsSavedAsTwoLineEnds) {
   ConfigFile config;
   ASSERT_TRUE(config.SaveToFile("nothing.txt"));
   EXPECT_EQ(ReadBytes(dir / "nothing.txt"), "\n\n");
 }
 
-TEST_F(ConfigFileTest, AFileThatCannotBeReadLoadsAsFalseAndLeavesTheFileEmpty) {
+// A FIFO nobody writes to would hold the start for ever, /dev/zero never ends,
+// and a file of gigabytes would be held in memory whole.
+TEST_F(ConfigFileTest, AFileThatCannotBeReadLoadsAsFalseWithALineSayingWhyAndLeavesTheFileEmpty) {
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
-  for (const char* path : {"missing.txt", "folder"}) {
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  // One line of a byte more than a configuration file may hold.
+  WriteBytes(dir / "huge.txt", "a = " + std::string(ConfigFile::kMaxConfigFileBytes - 3, 'x'));
+  const std::string opening = "KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to open file '";
+  struct Case {
+    std::string path;
+    std::string error;
+  };
+  const Case cases[] = {
+      {"missing.txt", opening + (dir / "missing.txt") + "' for reading\n"},
+      {"folder", opening + (dir / "folder") + "' for reading: it is a folder, not a file\n"},
+      {"fifo", opening + (dir / "fifo") + "' for reading: it is a FIFO, not a regular file\n"},
+      {"/dev/zero", opening + "/dev/zero' for reading: it is a device, not a regular file\n"},
+      {"huge.txt", "KAVEL ERROR    : ConfigFile::LoadFromFile - the file '" + (dir / "huge.txt") +
+                       "' holds 1048577 bytes, more than the 1048576 a configuration file may hold\n"},
+  };
+  Watchdog watchdog(60, "loading files that are no regular files");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
     ConfigFile config = Loaded("a = 1\n");
     LogCapture log;
-    EXPECT_FALSE(config.LoadFromFile(path)) << path;
-    EXPECT_TRUE(config.sectionmap.empty()) << path;
-    EXPECT_TRUE(config.text.empty()) << path;
-    EXPECT_TRUE(log.Contains("MemFile::ReadFileIntoMemory - failed to open file '" + (dir / path) + "' for reading"))
-        << log.Text();
+    EXPECT_FALSE(config.LoadFromFile(c.path.c_str()));
+    EXPECT_TRUE(config.sectionmap.empty());
+    EXPECT_TRUE(config.text.empty());
+    EXPECT_EQ(Errors(log), c.error);
   }
   ConfigFile config = Loaded("a = 1\n");
   EXPECT_FALSE(config.LoadFromFile(nullptr));
   EXPECT_TRUE(config.sectionmap.empty());
+
+  // At the bound itself the file is read.
+  WriteBytes(dir / "largest.txt", "a = " + std::string(ConfigFile::kMaxConfigFileBytes - 4, 'x'));
+  ASSERT_TRUE(config.LoadFromFile("largest.txt"));
+  EXPECT_EQ(config["GLOBAL"].GetValue("a").size(), static_cast<size_t>(ConfigFile::kMaxConfigFileBytes - 4));
 }
 
 TEST_F(ConfigFileTest, ClearDropsSectionsAndText) {

@@ -121,6 +121,34 @@ TEST(LineReading, FileFormSplitsAlikeOnSeekableAndPipedStreams) {
   }
 }
 
+// A line longer than the limit is cut there and reported, its rest left for the
+// next read: a line of any length is never held whole.
+TEST(LineReading, ALineWithinTheLimitIsReadWholeALongerOneIsCutAndReported) {
+  struct Case {
+    std::string input;
+    bool within;
+    std::string line;
+    int next;  // the character the next read meets
+  };
+  const Case cases[] = {
+      {"abc\nz", true, "abc", 'z'},   {"abc\r\nz", true, "abc", 'z'}, {"abc\rz", true, "abc", 'z'},
+      {"abc", true, "abc", EOF},       {"abcd\n", false, "abc", 'd'},  {"abcdefgh", false, "abc", 'd'},
+      {"\nz", true, "", 'z'},
+  };
+  for (const Case& c : cases) {
+    for (bool piped : {false, true}) {
+      SCOPED_TRACE(Shown(c.input) + (piped ? " piped" : " seekable"));
+      FILE* file = piped ? PipeStream(c.input) : SeekableStream(c.input);
+      ASSERT_NE(file, nullptr);
+      std::string line = "stale";
+      EXPECT_EQ(GetLineWithin(file, line, 3), c.within);
+      EXPECT_EQ(line, c.line);
+      EXPECT_EQ(std::fgetc(file), c.next);
+      std::fclose(file);
+    }
+  }
+}
+
 TEST(LineReading, AStreamAtItsEndGivesAnEmptyLineWithoutReading) {
   std::istringstream in("x");
   std::string line;

@@ -1,12 +1,13 @@
 #include <gtest/gtest.h>
 
-#include <string>
 #include <sys/stat.h>
+#include <string>
 
 #include "FakeFileSystem.hpp"
 #include "KavelException.hpp"
 #include "LogCapture.hpp"
 #include "MemFile.hpp"
+#include "Watchdog.hpp"
 
 namespace {
 
@@ -66,17 +67,33 @@ TEST_F(MemFileTest, ReadsTheSizeRecordedWhenItWasMade) {
   EXPECT_EQ(Contents(shrunk), "ab0000") << "what was read, then the fill";
 }
 
-TEST_F(MemFileTest, AFileThatCannotBeOpenedLogsItsAbsolutePathAndKeepsTheBytes) {
+// A FIFO nobody writes to would hold the read for ever, and a device such as
+// /dev/zero never ends: neither is opened for its bytes.
+TEST_F(MemFileTest, AFileThatCannotBeOpenedOrIsNoRegularFileLogsItsAbsolutePathAndKeepsTheBytes) {
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
-  for (const char* path : {"missing.txt", "folder"}) {
-    MemFile file(GetFileInfo(path));
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  struct Case {
+    std::string path;
+    std::string after;  // what follows the path in the ERROR line
+  };
+  const Case cases[] = {
+      {dir / "missing.txt", "' for reading\n"},
+      {dir / "folder", "' for reading: it is a folder, not a file\n"},
+      {dir / "fifo", "' for reading: it is a FIFO, not a regular file\n"},
+      {"/dev/zero", "' for reading: it is a device, not a regular file\n"},
+  };
+  Watchdog watchdog(60, "reading files that are no regular files");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    MemFile file(GetFileInfo(c.path));
+    // As a size the file system might report for a device.
+    if (c.path == "/dev/zero") file.info.size = 4096;
     file.bytes = {'o', 'l', 'd'};
     LogCapture log;
-    EXPECT_FALSE(file.ReadFileIntoMemory()) << path;
-    EXPECT_TRUE(log.Contains("KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to open file '" + (dir / path) +
-                             "' for reading\n"))
+    EXPECT_FALSE(file.ReadFileIntoMemory());
+    EXPECT_TRUE(log.Contains("KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to open file '" + c.path + c.after))
         << log.Text();
-    EXPECT_EQ(Contents(file), "old") << path;
+    EXPECT_EQ(Contents(file), "old");
   }
 }
 

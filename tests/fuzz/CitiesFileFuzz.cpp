@@ -1,6 +1,6 @@
 // Reads arbitrary bytes as the cities file, through the reader LoadCities uses,
-// and compares what it hands on with a plain split of the bytes: every non-empty
-// line up to the first without a comma, cut at its first comma, and the failure
+// and compares what it hands on with a plain split of the bytes: every line that
+// is not blank (empty, or spaces and tabs only) up to the first without a comma, cut at its first comma, and the failure
 // that the format gives.
 #include <cstddef>
 #include <cstdint>
@@ -39,7 +39,7 @@ std::vector<std::string> Lines(const std::string& bytes) {
 std::string Expected(const std::string& bytes, CityLines& cities) {
   bool any = false;
   for (const std::string& line : Lines(bytes)) {
-    if (line.empty()) continue;
+    if (line.find_first_not_of(" \t") == std::string::npos) continue;
     any = true;
     const size_t comma = line.find(',');
     if (comma == std::string::npos) return kNoComma;

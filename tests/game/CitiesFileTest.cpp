@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -12,9 +14,11 @@
 
 #include "CitiesFile.hpp"
 #include "CitiesFileReading.hpp"
+#include "FakeFileSystem.hpp"
 #include "KavelException.hpp"
 #include "LogCapture.hpp"
 #include "TemporaryFile.hpp"
+#include "Watchdog.hpp"
 
 namespace {
 
@@ -43,6 +47,10 @@ TEST(CitiesFileTest, EachNonEmptyLineIsSplitAtItsFirstComma) {
       {"a bad line after good ones", "a,1\nb\nc,3\n", {{"a", "1"}}, kNoComma},
       {"empty", "", {}, "No cities detected!\n"},
       {"empty lines", "\r\n\n\r", {}, "No cities detected!\n"},
+      // What looks empty to the player is skipped like an empty line.
+      {"lines of spaces and tabs", " \n\t\r\n \t ", {}, "No cities detected!\n"},
+      {"a blank line between cities", "a,1\n \t\nb,2", {{"a", "1"}, {"b", "2"}}, ""},
+      {"spaces around a comma stay", " , ", {{" ", " "}}, ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,6 +158,10 @@ TEST(CitiesFileTest, AFileWithoutCitiesSaysWhichCaseItIsAndNamesTheFile) {
       {"empty", [] { return TemporaryFileWith(""); }, "the cities file 'Data/Cities.txt' is empty."},
       {"empty lines", [] { return TemporaryFileWith("\n\r\n\r"); },
        "the cities file 'Data/Cities.txt' holds no city line, only empty lines."},
+      {"blank lines", [] { return TemporaryFileWith(" \n\t\t\r\n"); },
+       "the cities file 'Data/Cities.txt' holds no city line, only empty lines."},
+      {"one line of spaces", [] { return TemporaryFileWith("   "); },
+       "the cities file 'Data/Cities.txt' holds no city line, only empty lines."},
       {"a folder", OpenFolder, "the cities file 'Data/Cities.txt' is a folder, not a file."},
       {"unreadable", [] { return FailingAfter(""); },
        "the cities file 'Data/Cities.txt' cannot be read (Input/output error)."},
@@ -188,6 +200,77 @@ TEST(CitiesFileTest, AReadErrorAfterACityKeepsTheCitiesReadAndIsLogged) {
       log.Contains("KAVEL ERROR    : Game::LoadCities - the cities file 'Data/Cities.txt' cannot be read "
                    "(Input/output error). The cities read before the failure are kept.\n"))
       << log.Text();
+}
+
+// A line of megabytes is refused by its number, neither kept whole nor logged.
+TEST(CitiesFileTest, ALineLongerThanTheBoundIsRefusedWithItsNumber) {
+  const std::string longest(kMaxCityLineBytes, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* failure;
+  };
+  const Case cases[] = {
+      {"ten megabytes", "a,1\n\n" + std::string(10 << 20, 'x') + "\nb,2\n",
+       "Game::LoadCities - line 3 of the cities file 'cities.txt' holds more than 65536 bytes.\n"},
+      {"one byte too many", "a," + longest.substr(1) + "\n",
+       "Game::LoadCities - line 1 of the cities file 'cities.txt' holds more than 65536 bytes.\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LogCapture log;
+    CityLines got;
+    EXPECT_EQ(Read(c.bytes, got), c.failure);
+    EXPECT_LT(log.Text().size(), 4096u) << "the line was logged";
+  }
+  CityLines got;
+  EXPECT_EQ(Read("a," + longest.substr(2) + "\n", got), "");
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].second.size(), kMaxCityLineBytes - 2);
+}
+
+// Nothing is read from what is no regular file: a FIFO would wait for a writer
+// for ever, /dev/zero would never end.
+TEST(CitiesFileTest, ACitiesPathThatIsNoRegularFileIsRefusedWithoutReadingIt) {
+  TempDirectory dir;
+  ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
+  struct Case {
+    std::string path;
+    std::string failure;
+    std::string error;  // the ERROR line that follows, "" for none
+  };
+  const Case cases[] = {
+      {dir / "fifo", "No cities detected!\n", "is a FIFO, not a regular file."},
+      {"/dev/zero", "No cities detected!\n", "is a device, not a regular file."},
+      {dir / "folder", "No cities detected!\n", "is a folder, not a file."},
+      {dir / "missing", "Could not open game setup file (" + (dir / "missing") + ")!\n", ""},
+  };
+  Watchdog watchdog(60, "reading cities files that are no regular files");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    LogCapture log;
+    std::string failure;
+    try {
+      LoadCitiesFile(c.path, [](const std::string&, const std::string&) {});
+    } catch (const KavelException& e) {
+      failure = e.what();
+    }
+    EXPECT_EQ(failure, c.failure);
+    EXPECT_EQ(log.Count("line read for city"), 0);
+    if (!c.error.empty()) {
+      EXPECT_TRUE(
+          log.Contains("KAVEL ERROR    : No cities detected!\n\nKAVEL ERROR    : Game::LoadCities - the "
+                       "cities file '" +
+                       c.path + "' " + c.error + "\n"))
+          << log.Text();
+    }
+  }
+  WriteBytes(dir / "cities.txt", "a,1\n");
+  CityLines got;
+  LoadCitiesFile(dir / "cities.txt",
+                 [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
+  EXPECT_EQ(got, CityLines({{"a", "1"}}));
 }
 
 }  // namespace

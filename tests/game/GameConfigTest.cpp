@@ -311,7 +311,7 @@ TEST_F(GameConfigTest, OverrideIsMergedKeyByKeyAndTheEffectiveFileShowsTheResult
 // The effective file shows what a game is played with: a start that is refused
 // writes none, and leaves the file of the last accepted start as it was.
 TEST_F(GameConfigTest, TheEffectiveFileIsWrittenOnlyForAnAcceptedStart) {
-  const std::string bad = "[AI]\nplayer_laser_color_string_easy = " + std::string(10 * 1024 * 1024, 'X') + "\n";
+  const std::string bad = "[AI]\nplayer_laser_color_string_easy = " + std::string(1000 * 1000, 'X') + "\n";
   GameConfig first;
   WriteBytes(Data("Config.txt"), bad);
   EXPECT_FALSE(first.LoadConfig());
@@ -343,7 +343,7 @@ TEST_F(GameConfigTest, TheOverridesBytesReachTheLogEscapedAndLongValuesCut) {
       std::string("RGB\0RGB", 7) +
       "\n" +                                      //
       "player_laser_blend_mode_string_hard = " +  // 7
-      std::string(10 * 1024 * 1024, 'A') + "\n";
+      std::string(1000 * 1000, 'A') + "\n";
   LogCapture log;
   EXPECT_FALSE(LoadWithOverride(file));
   const std::string at = "KAVEL WARN     : GameConfig::LoadConfig - Data/Config.txt: line ";
@@ -360,7 +360,7 @@ TEST_F(GameConfigTest, TheOverridesBytesReachTheLogEscapedAndLongValuesCut) {
                 "player_laser_color_string_easy' of difficulty easy has the value 'RGB\\x00RGB', which is not "
                 "'RGB', 'CMY' or 'WWW'\n" +
                 bad + "player_laser_blend_mode_string_hard' of difficulty hard has the value '" + std::string(64, 'A') +
-                " ... (10485760 bytes)', which is not 'SOLID' or 'BLEND'\n");
+                " ... (1000000 bytes)', which is not 'SOLID' or 'BLEND'\n");
   EXPECT_EQ(log.Text().find('\x1b'), std::string::npos);
   EXPECT_EQ(log.Text().find('\0'), std::string::npos);
 }
@@ -893,7 +893,7 @@ TEST_F(GameConfigTest, SeedIsTheWholeNumberOfTheRandomSectionOrMinusOne) {
 // A bad seed does not stop the start: its lines name the file it came from, and
 // show the file's bytes escaped and a long value cut.
 TEST_F(GameConfigTest, ABadSeedOfTheOverrideNamesItsFileAndShowsItsValueSafely) {
-  const std::string huge(10 * 1024 * 1024, '7');
+  const std::string huge(1000 * 1000, '7');
   struct Case {
     std::string value;
     std::string shown;
@@ -903,7 +903,7 @@ TEST_F(GameConfigTest, ABadSeedOfTheOverrideNamesItsFileAndShowsItsValueSafely) 
       {"abc", "abc", "which is not an integer"},
       {"1099511627776", "1099511627776", "which is out of the range of an int"},
       {"\x1b]0;owned\x07", "\\x1b]0;owned\\x07", "which is not an integer"},
-      {huge, std::string(64, '7') + " ... (10485760 bytes)", "which is out of the range of an int"},
+      {huge, std::string(64, '7') + " ... (1000000 bytes)", "which is out of the range of an int"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.shown);

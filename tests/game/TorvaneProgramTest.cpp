@@ -22,6 +22,12 @@ bool WriteData(const TorvaneRun& run, const std::string& name, const std::string
   return static_cast<bool>(file);
 }
 
+// The file replaced by a FIFO that nobody writes to.
+bool Fifo(const TorvaneRun& run, const std::string& name) {
+  std::remove(run.Path(name).c_str());
+  return mkfifo(run.Path(name).c_str(), 0644) == 0;
+}
+
 // A start the game refuses is told apart from a normal quit by its exit status,
 // after the lines that say why.
 TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
@@ -45,6 +51,50 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
        },
        {"KAVEL ERROR    : No cities detected!\n",
         "KAVEL ERROR    : Game::LoadCities - the cities file 'Data/Cities.txt' is a folder, not a file.\n"}},
+      // No file the game reads can hold its start: a FIFO nobody writes to would
+      // wait for ever, /dev/zero would never end.
+      {"a FIFO as the cities file",
+       [](TorvaneRun& run) { return Fifo(run, "Data/Cities.txt"); },
+       {"KAVEL ERROR    : No cities detected!\n",
+        "KAVEL ERROR    : Game::LoadCities - the cities file 'Data/Cities.txt' is a FIFO, not a regular file.\n"}},
+      {"the cities file linked to /dev/zero",
+       [](TorvaneRun& run) {
+         return std::remove(run.Path("Data/Cities.txt").c_str()) == 0 &&
+                symlink("/dev/zero", run.Path("Data/Cities.txt").c_str()) == 0;
+       },
+       {"KAVEL ERROR    : No cities detected!\n",
+        "KAVEL ERROR    : Game::LoadCities - the cities file 'Data/Cities.txt' is a device, not a regular file.\n"}},
+      {"a FIFO as the settings and as the font, without cities",
+       [](TorvaneRun& run) {
+         return Fifo(run, "Data/Config.txt") && Fifo(run, "Verdana.ttf") &&
+                std::remove(run.Path("Data/Cities.txt").c_str()) == 0;
+       },
+       {"KAVEL ERROR    : Failed to load font Verdana.ttf from disk: it is a FIFO, not a regular file.\n",
+        "KAVEL WARN     : Failed to load Verdana.ttf!\n",
+        "KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to open file '",
+        "/Data/Config.txt' for reading: it is a FIFO, not a regular file\n",
+        "KAVEL WARN     : Could not load override config from file 'Data/Config.txt'",
+        "KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n"}},
+      {"a cities line of ten megabytes",
+       [](TorvaneRun& run) {
+         return WriteData(run, "Data/Cities.txt", "Chicago," + std::string(10 << 20, 'x') + "\n");
+       },
+       {"KAVEL ERROR    : Game::LoadCities - line 1 of the cities file 'Data/Cities.txt' holds more than 65536 "
+        "bytes.\n"}},
+      {"a FIFO as a city's bitmap",
+       [](TorvaneRun& run) {
+         return WriteData(run, "Data/Cities.txt", "Chicago,Data/piped.bmp\n") && Fifo(run, "Data/piped.bmp");
+       },
+       {"KAVEL ERROR    : Failed to load Data/piped.bmp from disk: it is a FIFO, not a regular file.\n",
+        "KAVEL ERROR    : Failed to load city (Data/piped.bmp).\n"}},
+      {"a FIFO as the sky",
+       [](TorvaneRun& run) { return Fifo(run, "Data/Images/CloudySky.png"); },
+       {"KAVEL ERROR    : Failed to load Data/Images/CloudySky.png from disk: it is a FIFO, not a regular file.\n",
+        "KAVEL ERROR    : Failed to load background.\n"}},
+      {"a FIFO as a pointer",
+       [](TorvaneRun& run) { return Fifo(run, "Data/Images/OkPointer.bmp"); },
+       {"KAVEL ERROR    : Failed to load Data/Images/OkPointer.bmp from disk: it is a FIFO, not a regular file.\n",
+        "KAVEL ERROR    : Failed to load okay pointer (Data/Images/OkPointer.bmp)!\n"}},
       {"a binary cities file",
        [](TorvaneRun& run) { return WriteData(run, "Data/Cities.txt", std::string("\x1b[2J\xff\0\x7f", 7)); },
        {"KAVEL INFO     : line read for city = '\\x1b[2J\\xff\\x00\\x7f'\n", "KAVEL ERROR    : No comma detected."}},
@@ -83,6 +133,7 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
       struct stat info;
       EXPECT_NE(stat(run.Path("Data/Config2.txt").c_str(), &info), 0) << "a refused configuration was written";
     }
+    EXPECT_LT(log.size(), 1u << 20) << "a line of the cities file was logged whole";
     // The player's bytes reach neither the log nor the terminal raw.
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
     EXPECT_EQ(run.Output().find('\x1b'), std::string::npos);

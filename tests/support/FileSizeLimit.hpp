@@ -5,29 +5,35 @@
 
 #include <csignal>
 
-// While it lives, no byte can be written to a regular file by this process: every
-// such write fails with EFBIG, as a full disk makes it fail with ENOSPC, for root
-// as for anyone (permissions do not stop root). The signal such a write raises
-// is ignored meanwhile.
-class NoFileGrowth {
+// While it lives, this process can write no regular file beyond the limit: a
+// write past it fails with EFBIG, as a full disk makes it fail with ENOSPC, for
+// root as for anyone (permissions do not stop root). The signal such a write
+// raises is ignored meanwhile.
+class FileSizeLimit {
  public:
-  NoFileGrowth() {
+  explicit FileSizeLimit(rlim_t bytes) {
     getrlimit(RLIMIT_FSIZE, &saved);
     previous = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit none = saved;
-    none.rlim_cur = 0;
-    setrlimit(RLIMIT_FSIZE, &none);
+    rlimit limited = saved;
+    limited.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &limited);
   }
-  ~NoFileGrowth() {
+  ~FileSizeLimit() {
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, previous);
   }
-  NoFileGrowth(const NoFileGrowth&) = delete;
-  NoFileGrowth& operator=(const NoFileGrowth&) = delete;
+  FileSizeLimit(const FileSizeLimit&) = delete;
+  FileSizeLimit& operator=(const FileSizeLimit&) = delete;
 
  private:
   rlimit saved{};
   void (*previous)(int) = SIG_DFL;
+};
+
+// No byte can be written to a regular file.
+class NoFileGrowth : public FileSizeLimit {
+ public:
+  NoFileGrowth() : FileSizeLimit(0) {}
 };
 
 #endif

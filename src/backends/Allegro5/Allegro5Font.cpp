@@ -1,24 +1,42 @@
 #include "Allegro5Font.hpp"
 
 #include <allegro5/allegro_ttf.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "Allegro5Image.hpp"
 #include "KavelLogger.hpp"
+#include "RegularFile.hpp"
 #include "StringUtils.hpp"
 
 namespace {
 
 const char* const kClassName = "Allegro5Font";
 
-ALLEGRO_FONT* LoadAllegroFont(const std::string& file, int size, int flags) {
+// Only a regular file reaches Allegro's loaders: handed a FIFO or a device they
+// would wait or read for ever. *refusal says what the file is otherwise.
+ALLEGRO_FONT* LoadAllegroFont(const std::string& file, int size, int flags, std::string* refusal) {
   if (!al_is_system_installed() || !al_is_font_addon_initialized()) return nullptr;
+  const int fd = OpenRegularFile(file, refusal);
+  if (fd < 0) return nullptr;
   if (file.find(".ttf") != std::string::npos) {
-    if (!al_is_ttf_addon_initialized()) return nullptr;
-    return al_load_ttf_font(file.c_str(), size, flags);
+    if (!al_is_ttf_addon_initialized()) {
+      ::close(fd);
+      return nullptr;
+    }
+    // The font reads its glyphs from the descriptor that was judged, as long as
+    // it lives, and closes it with itself.
+    ALLEGRO_FILE* stream = al_fopen_fd(fd, "rb");
+    if (!stream) {
+      ::close(fd);
+      return nullptr;
+    }
+    return al_load_ttf_font_f(stream, file.c_str(), size, flags);
   }
+  // Allegro's other font loaders take a name only: the file is judged just before.
+  ::close(fd);
   return al_load_font(file.c_str(), size, flags);
 }
 
@@ -37,9 +55,14 @@ Allegro5Font::~Allegro5Font() { Free(); }
 bool Allegro5Font::Load(std::string file, int size, int flags, int memory_type) {
   Free();
   if (al_is_system_installed()) SetNewBitmapMemoryType(memory_type);
-  font = LoadAllegroFont(file, size, flags);
+  std::string refusal;
+  font = LoadAllegroFont(file, size, flags, &refusal);
   if (!font) {
-    KavelError() << "Failed to load font " << file << " from disk." << std::endl;
+    if (refusal.empty()) {
+      KavelError() << "Failed to load font " << file << " from disk." << std::endl;
+    } else {
+      KavelError() << "Failed to load font " << file << " from disk: it is " << refusal << "." << std::endl;
+    }
     return false;
   }
   KavelInfo() << StringPrintF("Loaded font %s from disk.", file.c_str()) << std::endl;

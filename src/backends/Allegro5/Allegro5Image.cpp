@@ -1,6 +1,7 @@
 #include "Allegro5Image.hpp"
 
 #include <allegro5/allegro_image.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Allegro5Workers.hpp"
 #include "KavelGraphicsContext.hpp"
 #include "KavelLogger.hpp"
+#include "RegularFile.hpp"
 #include "StringUtils.hpp"
 #include "TargetBitmapGuard.hpp"
 
@@ -34,6 +36,36 @@ int RecordedMemoryType(int requested, ALLEGRO_BITMAP* bitmap) {
 
 std::string BitmapObjectName(ALLEGRO_BITMAP* bitmap, bool owner) {
   return StringPrintF("%s ALLEGRO_BITMAP* %p", owner ? "Owner of" : "Reference to", static_cast<void*>(bitmap));
+}
+
+// The text after the last '.' of the file's own name, with the dot; "" for none.
+std::string DottedExtension(const std::string& file) {
+  const std::string::size_type slash = file.find_last_of("/\\");
+  const std::string::size_type dot = file.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return file.substr(dot);
+}
+
+// Allegro's loaders get the descriptor that was judged a regular file: handed a
+// FIFO or a device by name they would wait or read for ever. *refusal says what
+// the file is when it is no regular file.
+ALLEGRO_BITMAP* LoadRegularBitmap(const std::string& file, std::string* refusal) {
+  const int fd = OpenRegularFile(file, refusal);
+  if (fd < 0) return nullptr;
+  // From here on the stream owns the descriptor.
+  ALLEGRO_FILE* stream = al_fopen_fd(fd, "rb");
+  if (!stream) {
+    ::close(fd);
+    return nullptr;
+  }
+  // As al_load_bitmap chooses: the reader the first bytes call for, else the one
+  // the extension names.
+  const std::string extension = DottedExtension(file);
+  const char* reader = al_identify_bitmap_f(stream);
+  if (!reader && !extension.empty()) reader = extension.c_str();
+  ALLEGRO_BITMAP* bitmap = reader ? al_load_bitmap_f(stream, reader) : nullptr;
+  al_fclose(stream);
+  return bitmap;
 }
 
 }  // namespace
@@ -221,7 +253,8 @@ void PrefetchImageFile(const std::string& file) {
     // the ones a loader writes.
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
     al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
-    p->decoded = al_load_bitmap(p->file.c_str());
+    std::string refusal;
+    p->decoded = LoadRegularBitmap(p->file, &refusal);
   });
   std::lock_guard<std::mutex> lock(PrefetchMutex());
   Prefetches().push_back(std::move(prefetch));
@@ -236,16 +269,21 @@ void PrefetchImageFile(const std::string& file) {
 bool Allegro5Image::Load(std::string file, int memory_type) {
   Release();
   ALLEGRO_BITMAP* loaded = nullptr;
+  std::string refusal;
   if (al_is_system_installed()) {
     SetNewBitmapMemoryType(memory_type);
     if (ALLEGRO_BITMAP* decoded = TakePrefetch([&file](const Prefetch& each) { return each.file == file; })) {
       loaded = BitmapFromDecoded(decoded);
       al_destroy_bitmap(decoded);
     }
-    if (!loaded) loaded = al_load_bitmap(file.c_str());
+    if (!loaded) loaded = LoadRegularBitmap(file, &refusal);
   }
   if (!loaded) {
-    KavelError() << "Failed to load " << file << " from disk." << std::endl;
+    if (refusal.empty()) {
+      KavelError() << "Failed to load " << file << " from disk." << std::endl;
+    } else {
+      KavelError() << "Failed to load " << file << " from disk: it is " << refusal << "." << std::endl;
+    }
     return false;
   }
   TakeBitmap(loaded, IMAGE_KIND_OWNED);

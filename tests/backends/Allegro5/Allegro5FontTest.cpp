@@ -2,13 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 
 #include "A5DisplayFixture.hpp"
 #include "LogCapture.hpp"
+#include "Watchdog.hpp"
 
 namespace {
 
@@ -124,6 +129,38 @@ TEST_F(FontTest, AFontThatDidNotLoadMeasuresNothingAndKeepsItsRecord) {
   Allegro5Font never(nullptr, "never");
   EXPECT_FALSE(never.Valid());
   never.Free();
+}
+
+// Allegro's font loaders handed a FIFO nobody writes to would wait for ever:
+// neither the TrueType nor the general loader gets one.
+TEST_F(FontTest, AFontFileThatIsNoRegularFileIsRefusedWithoutReadingIt) {
+  // What a run stopped half way left behind.
+  std::remove("fifo.ttf");
+  std::remove("fifo.png");
+  std::remove("zero.ttf");
+  std::remove("junk.ttf");
+  ASSERT_EQ(mkfifo("fifo.ttf", 0644), 0);
+  ASSERT_EQ(mkfifo("fifo.png", 0644), 0);
+  ASSERT_EQ(symlink("/dev/zero", "zero.ttf"), 0);
+  {
+    std::ofstream junk("junk.ttf", std::ios::binary);
+    junk << "not a font";
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"fifo.ttf", "Failed to load font fifo.ttf from disk: it is a FIFO, not a regular file.\n"},
+      {"fifo.png", "Failed to load font fifo.png from disk: it is a FIFO, not a regular file.\n"},
+      {"zero.ttf", "Failed to load font zero.ttf from disk: it is a device, not a regular file.\n"},
+      {"junk.ttf", "Failed to load font junk.ttf from disk.\n"},
+  };
+  Watchdog watchdog(60, "loading fonts that are no regular files");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    LogCapture log;
+    Allegro5Font font(c.first, 16, 0, c.first, 0);
+    EXPECT_FALSE(font.Valid());
+    EXPECT_TRUE(log.Contains(std::string("KAVEL ERROR    : ") + c.second)) << log.Text();
+  }
+  for (const char* file : {"fifo.ttf", "fifo.png", "zero.ttf", "junk.ttf"}) std::remove(file);
 }
 
 TEST_F(FontTest, FreeingAndDeletingReleaseTheAllegroFont) {

@@ -2,6 +2,9 @@
 // reports, are those of a Load without it.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "Allegro5Image.hpp"
 #include "Allegro5Workers.hpp"
 #include "LogCapture.hpp"
+#include "Watchdog.hpp"
 
 namespace {
 
@@ -123,6 +127,21 @@ TEST_F(ImagePrefetchTest, WhatWasReadAheadServesOneLoadAndAMissingFileFailsAsAlw
   Allegro5Image unused("unused.png", 2);
   EXPECT_TRUE(unused.Valid());
   std::remove("unused.png");
+}
+
+// The thread that reads ahead would wait for ever on a FIFO, and the load that
+// takes its result with it.
+TEST_F(ImagePrefetchTest, AFifoIsNotReadAheadAndItsLoadFailsAtOnce) {
+  // What a run stopped half way left behind.
+  std::remove("piped.png");
+  ASSERT_EQ(mkfifo("piped.png", 0644), 0);
+  Watchdog watchdog(60, "reading a FIFO ahead");
+  PrefetchImageFile("piped.png");
+  LogCapture log;
+  Allegro5Image image("piped.png", 2);
+  EXPECT_FALSE(image.Valid());
+  EXPECT_EQ(log.Count("Failed to load piped.png from disk: it is a FIFO, not a regular file."), 1) << log.Text();
+  std::remove("piped.png");
 }
 
 }  // namespace

@@ -2,9 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <fstream>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "A5DisplayFixture.hpp"
 #include "KavelGraphicsContext.hpp"
@@ -13,6 +18,7 @@
 #include "RecordingImage.hpp"
 #include "StringUtils.hpp"
 #include "TargetBitmapGuard.hpp"
+#include "Watchdog.hpp"
 
 namespace {
 
@@ -213,6 +219,54 @@ TEST_F(ImageTest, AFailedLoadIsLoggedAndKeepsTheSource) {
   EXPECT_EQ(image.Source(), "kept.png");
   EXPECT_TRUE(log.Contains("Failed to load no such file.png from disk.")) << log.Text();
   std::remove("kept.png");
+}
+
+// Allegro's loaders handed a FIFO nobody writes to would wait for ever, and
+// /dev/zero would never end: neither reaches them.
+TEST_F(ImageTest, AFileThatIsNoRegularFileIsRefusedWithoutReadingIt) {
+  // What a run stopped half way left behind.
+  std::remove("fifo.png");
+  ::rmdir("folder.png");
+  std::remove("zero.png");
+  std::remove("junk.png");
+  ASSERT_EQ(mkfifo("fifo.png", 0644), 0);
+  ASSERT_EQ(mkdir("folder.png", 0755), 0);
+  ASSERT_EQ(symlink("/dev/zero", "zero.png"), 0);
+  {
+    std::ofstream junk("junk.png", std::ios::binary);
+    junk << "not an image";
+  }
+  const std::pair<const char*, const char*> cases[] = {
+      {"fifo.png", "Failed to load fifo.png from disk: it is a FIFO, not a regular file.\n"},
+      {"zero.png", "Failed to load zero.png from disk: it is a device, not a regular file.\n"},
+      {"folder.png", "Failed to load folder.png from disk: it is a folder, not a file.\n"},
+      {"junk.png", "Failed to load junk.png from disk.\n"},
+  };
+  Watchdog watchdog(60, "loading images that are no regular files");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    LogCapture log;
+    Allegro5Image image(c.first, 0);
+    EXPECT_FALSE(image.Valid());
+    EXPECT_TRUE(log.Contains(std::string("KAVEL ERROR    : ") + c.second)) << log.Text();
+  }
+  std::remove("fifo.png");
+  ::rmdir("folder.png");
+  std::remove("zero.png");
+  std::remove("junk.png");
+}
+
+// The reader is chosen as Allegro chooses it by name: by the first bytes, else
+// by the extension.
+TEST_F(ImageTest, TheReaderFollowsTheBytesBeforeTheExtension) {
+  ALLEGRO_BITMAP* bitmap = FilledMemoryBitmap(3, 2, al_map_rgb(9, 9, 9));
+  ASSERT_TRUE(al_save_bitmap("bytes.png", bitmap));
+  al_destroy_bitmap(bitmap);
+  ASSERT_EQ(std::rename("bytes.png", "bytes.image"), 0);
+  Allegro5Image image("bytes.image", 0);
+  EXPECT_TRUE(image.Valid());
+  EXPECT_EQ(image.Width(), 3);
+  std::remove("bytes.image");
 }
 
 TEST_F(ImageTest, MaskToAlphaMakesOnlyTheMaskColourTransparent) {
