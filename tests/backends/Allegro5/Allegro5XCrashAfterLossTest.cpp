@@ -15,7 +15,10 @@
 #include <string>
 
 #include "A5XLossTestUtil.hpp"
-#include "KavelException.hpp"
+#include "Allegro5System.hpp"
+#include "KavelCrashHooks.hpp"
+#include "KavelLogger.hpp"
+#include "KavelSystem.hpp"
 #include "LogCapture.hpp"
 #include "PrivateXServer.hpp"
 
