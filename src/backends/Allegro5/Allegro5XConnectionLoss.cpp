@@ -27,9 +27,6 @@ namespace {
 // the process before it ends it itself: the first one may be held up writing its
 // line behind a log statement of the waiting thread.
 const int kSecondThreadWaitSeconds = 10;
-// How long a window's failure waits for a server that no longer answers to close
-// Allegro's connection: one on its way out closes every connection at once.
-const double kServerClosingSeconds = 5.0;
 
 std::atomic<bool> ending{false};
 // Set by Xlib's report of a lost connection, for a crash on another thread that
@@ -149,14 +146,11 @@ bool AllegroHasXConnection() { return WatchingAllegroXSockets(); }
 void EndIfAllegroXConnectionLost() {
   if (!AllegroHasXConnection()) return;
   if (!XConnectionLost()) {
-    PrivateXConnection probe;
-    if (probe.Get()) {
-      // The server answers: it has closed Allegro's connection by now if it
-      // dropped it.
-      if (!XConnectionLost()) return;
-    } else if (!AllegroXSocketClosesWithin(kServerClosingSeconds)) {
-      return;
-    }
+    // A connection of its own waits for the server to answer, or to go: one that
+    // answers has closed Allegro's connection by now if it dropped it, and one that
+    // is gone has closed them all.
+    const PrivateXConnection probe;
+    if (!XConnectionLost()) return;
   }
   EndOnce(LostText(DisplayName(XDisplayName(nullptr))));
 }

@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstddef>
 #include <cstdlib>
 #include <cstring>
@@ -144,10 +143,6 @@ std::vector<int> OpenStreamSockets() {
   return sockets;
 }
 
-bool Closes(const pollfd& socket) {
-  return !(socket.revents & POLLNVAL) && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR));
-}
-
 // A poll sees the closing even behind data that nobody has read yet, and reads
 // nothing away from Xlib.
 bool ClosedByPeer(int fd) {
@@ -156,7 +151,7 @@ bool ClosedByPeer(int fd) {
   do {
     ready = poll(&socket, 1, 0);
   } while (ready < 0 && errno == EINTR);
-  return ready > 0 && Closes(socket);
+  return ready > 0 && !(socket.revents & POLLNVAL) && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
 }  // namespace
@@ -189,29 +184,6 @@ bool AllegroXSocketClosed() {
     if (fd >= 0 && ClosedByPeer(fd)) return true;
   }
   return false;
-}
-
-bool AllegroXSocketClosesWithin(double seconds) {
-  std::vector<pollfd> sockets;
-  for (std::atomic<int>& slot : watched_plus_one) {
-    const int fd = slot.load() - 1;
-    // Only the closing is asked for: data waiting for Xlib does not end the wait.
-    if (fd >= 0) sockets.push_back({fd, POLLRDHUP, 0});
-  }
-  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
-  for (;;) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
-    if (sockets.empty() || left.count() <= 0) return false;
-    const int ready = poll(sockets.data(), static_cast<nfds_t>(sockets.size()), static_cast<int>(left.count()));
-    if (ready < 0 && errno != EINTR) return false;
-    for (pollfd& socket : sockets) {
-      if (Closes(socket)) return true;
-      // Closed by Xlib itself: poll would report it at once, again and again.
-      if (socket.revents & POLLNVAL) socket.fd = -1;
-    }
-    sockets.erase(std::remove_if(sockets.begin(), sockets.end(), [](const pollfd& s) { return s.fd < 0; }),
-                  sockets.end());
-  }
 }
 
 bool IsConnectionToXDisplay(int fd, const std::string& display_name) { return PeerIs(fd, AddressOf(display_name)); }

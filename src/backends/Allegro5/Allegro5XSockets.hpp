@@ -19,8 +19,6 @@ void ForgetAllegroXSockets();
 bool WatchingAllegroXSockets();
 // Whether the server has closed one of them. Safe in a signal handler.
 bool AllegroXSocketClosed();
-// Waits at most the time for the server to close one of them.
-bool AllegroXSocketClosesWithin(double seconds);
 
 // Whether the socket is connected to the X display of that name (as DISPLAY
 // names it: a local display's socket, in the abstract namespace or the file
