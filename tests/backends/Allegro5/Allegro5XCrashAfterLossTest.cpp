@@ -343,6 +343,10 @@ TEST(Allegro5XCrashAfterLoss, WithTheHandlersInstalledTwiceACrashEndsAsItselfOrA
           [=] {
             SetEarlierSegvAction(SIG_DFL, 0);
             if (again == Again::kHooksBefore) InstallCrashHooks();
+            // An X server resets when its last client leaves, and refuses the
+            // connections that come meanwhile: a client of the program's own keeps
+            // it from resetting between the two starts.
+            if (again == Again::kRestart && !XOpenDisplay(nullptr)) _exit(43);
           },
           [=] {
             if (again == Again::kHooksAfter) InstallCrashHooks();
