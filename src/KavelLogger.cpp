@@ -4,6 +4,7 @@
 #include <iostream>
 #include <mutex>
 
+#include "CrashLine.hpp"
 #include "KavelException.hpp"
 #include "StringUtils.hpp"
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "KavelClipboard.hpp"
+#include "KavelCrashHooks.hpp"
 #include "KavelEventHandler.hpp"
 #include "KavelException.hpp"
 #include "InputState.hpp"

@@ -2,7 +2,7 @@
 # Takes the X display away from the program in each of four ways, a number of times
 # each (100 by default), and prints how the program ended each time: the record of
 # the README. Each run is a run of the suite's own test of that case, in a child
-# process on an X server of its own (tests/backends/Allegro5/A5XLossTestUtil.hpp):
+# process on an X server of its own (tests/support/Allegro5/A5XLossTestUtil.hpp):
 #   the X server gone       the server killed while the program draws
 #   the client killed       the program's X client killed by another client
 #   the focus refused       X refuses the program a focus request (another client

@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "KavelException.hpp"
+#include "CrashLine.hpp"
 #include "KavelLogger.hpp"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 
+#include "KavelCrashHooks.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "LogCapture.hpp"

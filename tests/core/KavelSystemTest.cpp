@@ -13,6 +13,7 @@
 #include "InputChecks.hpp"
 #include "InputState.hpp"
 #include "KavelClipboard.hpp"
+#include "KavelCrashHooks.hpp"
 #include "KavelEventHandler.hpp"
 #include "KavelException.hpp"
 #include "KavelGraphicsContext.hpp"

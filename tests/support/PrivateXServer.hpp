@@ -50,6 +50,20 @@ class PrivateXServer {
   void Stop() {
     if (pid <= 0) return;
     kill(pid, SIGTERM);
+    // A frozen server takes its SIGTERM only once it runs again.
+    kill(pid, SIGCONT);
+    waitpid(pid, nullptr, 0);
+    pid = -1;
+  }
+  // A server that no longer answers, as one on its way out: its connections stay
+  // open until Kill.
+  void Freeze() {
+    if (pid > 0) kill(pid, SIGSTOP);
+  }
+  // Gone at once, without a moment's running in which to answer anyone.
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
     pid = -1;
   }

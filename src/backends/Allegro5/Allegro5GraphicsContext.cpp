@@ -7,6 +7,7 @@
 #include "Allegro5Font.hpp"
 #include "Allegro5MousePointerManager.hpp"
 #include "Allegro5WindowManager.hpp"
+#include "Allegro5XConnectionLoss.hpp"
 #include "CXX11Mutex.hpp"
 #include "KavelLibrary.hpp"
 #include "KavelLogger.hpp"
@@ -64,6 +65,9 @@ bool Allegro5GraphicsContext::Create(int w, int h, int flags) {
   if (!display) {
     KavelCritical() << "Failed to create an allegro display for the Allegro 5 Graphics Context at "
                     << static_cast<const void*>(this) << std::endl;
+    // OpenGL's X calls go around Xlib: a connection they find dead fails the window
+    // without Xlib's report.
+    EndIfAllegroXConnectionLost();
     return false;
   }
   width = al_get_display_width(display);

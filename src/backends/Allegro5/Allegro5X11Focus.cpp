@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "Allegro5XConnectionLoss.hpp"
+#include "Allegro5XPrivateConnection.hpp"
 #include "KavelLogger.hpp"
 #include "StringUtils.hpp"
 

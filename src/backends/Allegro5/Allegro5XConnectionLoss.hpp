@@ -1,10 +1,6 @@
 #ifndef KAVEL_ALLEGRO5_X_CONNECTION_LOSS_HPP
 #define KAVEL_ALLEGRO5_X_CONNECTION_LOSS_HPP
 
-#include <string>
-
-struct _XDisplay;
-
 // Makes the end of the X connection (the server gone, or the program's client
 // killed) and any X protocol error but a private connection's end the process once:
 // one CRITICAL line naming the display, then an exit with a failure status, from
@@ -18,19 +14,20 @@ struct _XDisplay;
 //   fail with EPIPE instead. This is process-wide, and is set only when SIGPIPE
 //   still has its default action; unlike an ignored signal it does not pass to the
 //   programs the process executes;
-// - through a crash (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT) or std::terminate
-//   after the connection died, as when OpenGL's X calls meet the dead connection
-//   while a window is being made: when one of Allegro's X sockets is found closed
-//   by the server, the line is written and the process ends as above. Any other
-//   crash goes on to the handler installed before, or to the default action, with
-//   its own signal and core.
+// - through a crash or std::terminate after the connection died, as when OpenGL's
+//   X calls meet the dead connection while a window is being made: the core's
+//   crash hooks ask this unit first, and when one of Allegro's X sockets is found
+//   closed by the server, the line is written and the process ends as above. Any
+//   other crash takes the course it would have taken without it;
+// - through a window that Allegro cannot make, since OpenGL's X calls find the
+//   connection dead without Xlib's knowing (EndIfAllegroXConnectionLost).
 // Call it before Allegro's system is installed, so that a loss while Allegro opens
 // its connections is met too, and WatchAllegroXConnections once it is. Allegro
 // installs no handler of its own (OpenGL's X code swaps one in only for a moment),
 // so these stay in force.
 void InstallXConnectionLossHandlers();
-// Takes the sockets opened since InstallXConnectionLossHandlers as Allegro's X
-// connections, whose closing tells a crash that follows the loss from any other.
+// Takes the connections to the X display opened since InstallXConnectionLossHandlers
+// as Allegro's, whose closing tells a crash that follows the loss from any other.
 void WatchAllegroXConnections();
 // Before Allegro's system is uninstalled: its sockets close, and their numbers may
 // be reused by anything.
@@ -40,31 +37,10 @@ void ForgetAllegroXConnections();
 // crashes on the missing connection, though a connection opened a moment later
 // may well succeed.
 bool AllegroHasXConnection();
-
-// An X connection of the backend's own beside Allegro's, for a short errand (the
-// focus of a window). A protocol error on it fails the errand instead of ending
-// the program: the window it names may change under it at any moment, through
-// other clients. Xlib's error handler is one for the whole process, so its errors
-// are told apart by their connection; a handler swapped in for the errand's time
-// would also take the errors of Allegro's connections, met meanwhile on other
-// threads. Losing it still ends the program: its server is the game's.
-class PrivateXConnection {
- public:
-  // Opens a connection to the display Allegro uses; Get is null when that fails.
-  PrivateXConnection();
-  ~PrivateXConnection();
-  PrivateXConnection(const PrivateXConnection&) = delete;
-  PrivateXConnection& operator=(const PrivateXConnection&) = delete;
-
-  _XDisplay* Get() const { return display; }
-  // Waits until the server has handled every request sent so far, then returns the
-  // first protocol error since the last call, as a text, or "" when there was none.
-  std::string TakeError();
-
- private:
-  friend struct PrivateXConnectionRegistry;
-  _XDisplay* display;
-  std::string error;
-};
+// For a window that Allegro could not make: ends the process as above when
+// Allegro's X connection turns out gone, asking the server itself, and returns
+// when it is not. A server on its way out may fail the window before it closes
+// Allegro's sockets.
+void EndIfAllegroXConnectionLost();
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "A5TestUtil.hpp"
 #include "Allegro5Thread.hpp"
+#include "KavelCrashHooks.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "LogCapture.hpp"

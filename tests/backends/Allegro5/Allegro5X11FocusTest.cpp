@@ -3,12 +3,19 @@
 #include <dlfcn.h>
 #include <unistd.h>
 
+#include <allegro5/allegro_x.h>
+
 #include <cstdlib>
 #include <string>
 
 #include "A5XLossTestUtil.hpp"
+#include "Allegro5GraphicsContext.hpp"
+#include "Allegro5System.hpp"
 #include "Allegro5X11Focus.hpp"
 #include "Allegro5XConnectionLoss.hpp"
+#include "Allegro5XPrivateConnection.hpp"
+#include "KavelLogger.hpp"
+#include "KavelSystem.hpp"
 #include "LogCapture.hpp"
 #include "PrivateXServer.hpp"
 

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "A5XLossTestUtil.hpp"
+#include "Allegro5System.hpp"
+#include "KavelLogger.hpp"
+#include "KavelSystem.hpp"
 #include "LogCapture.hpp"
 
 #if defined(__SANITIZE_THREAD__)

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/mman.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +19,11 @@
 #include <string>
 
 #include "A5XLossTestUtil.hpp"
-#include "KavelException.hpp"
+#include "Allegro5System.hpp"
+#include "Allegro5XConnectionLoss.hpp"
+#include "KavelCrashHooks.hpp"
+#include "KavelLogger.hpp"
+#include "KavelSystem.hpp"
 #include "LogCapture.hpp"
 #include "PrivateXServer.hpp"
 
@@ -27,6 +35,27 @@
 // threads to finish; each of the children here would wait it out.
 extern "C" const char* __tsan_default_options() { return "atexit_sleep_ms=0"; }
 #endif
+
+namespace {
+
+// A socket pair of the program's, made right after Allegro's system opens an X
+// connection when asked: a socket that appears while Allegro starts, as a sound
+// server's connection may.
+bool pair_while_starting = false;
+int program_pair[2] = {-1, -1};
+
+}  // namespace
+
+// In place of Xlib's for this program, Allegro's system included.
+extern "C" Display* XOpenDisplay(const char* name) {
+  using Real = Display* (*)(const char*);
+  static const Real real = reinterpret_cast<Real>(dlsym(RTLD_NEXT, "XOpenDisplay"));
+  Display* display = real(name);
+  if (pair_while_starting && program_pair[0] < 0 && socketpair(AF_UNIX, SOCK_STREAM, 0, program_pair) != 0) {
+    _exit(41);
+  }
+  return display;
+}
 
 namespace {
 
@@ -77,6 +106,9 @@ Ending RunChild(
   if (pid == 0) {
     const int out = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (out < 0 || dup2(out, STDOUT_FILENO) < 0) _exit(30);
+    // The crashes that end by their signal leave no core file in the test's folder.
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
     TurnLogOn();
     SendLogToFile(log_path, "crash log", false);
     body();
@@ -93,7 +125,7 @@ Ending RunChild(
 // A child that starts Allegro on a fresh X server, then waits for the parent, which
 // kills the server first when the connection is to be lost, and then crashes.
 Ending RunCrashAfterStart(const std::string& name, bool lose_connection, const std::function<void()>& before_start,
-                          const std::function<void()>& crash, std::string* display_name) {
+                          const std::function<void()>& crash, std::string* display_name, int starts = 1) {
   PrivateXServer server;
   if (!server.Start()) return Ending();
   *display_name = std::getenv("DISPLAY");
@@ -107,7 +139,10 @@ Ending RunCrashAfterStart(const std::string& name, bool lose_connection, const s
         close(go[1]);
         before_start();
         Allegro5System* system = GetAllegro5System();
-        if (!system || !(system->Initialize(KAVEL_SYSTEM) & KAVEL_SYSTEM)) _exit(10);
+        for (int start = 0; start < starts; ++start) {
+          if (start > 0) system->Shutdown();
+          if (!system || !(system->Initialize(KAVEL_SYSTEM) & KAVEL_SYSTEM)) _exit(10);
+        }
         XSetIOErrorHandler(&NeverReport);
         WriteLine(ready[1], "ready");
         if (ReadLine(go[0], kChildSeconds) != "go") _exit(11);
@@ -231,6 +266,173 @@ TEST(Allegro5XCrashAfterLoss, AHandlerInstalledBeforeTheSystemStillHandlesOtherC
         [=] { raise(signal_number); }, &display_name);
     EXPECT_EQ(DescribeStatus(ending.status), "exited with status " + std::to_string(100 + signal_number))
         << c.name << ": " << Describe(ending);
+  }
+}
+
+void NoteAndReturn(int, siginfo_t*, void*) {}
+
+void SetEarlierSegvAction(void (*handler)(int), int flags) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, nullptr);
+}
+
+// A crash that loops for good in the handlers meets the alarm instead.
+[[noreturn]] void FaultUnderAlarm() {
+  alarm(20);
+  Fault();
+}
+
+// The usual "note it, then let the fault come again", and the defaults in the two
+// forms that the kernel takes alike.
+TEST(Allegro5XCrashAfterLoss, AFaultEndsWithItsOwnSignalWhateverActionWasInstalledBefore) {
+  RequireDisplay();
+  const struct {
+    const char* name;
+    std::function<void()> install;
+  } cases[] = {
+      {"a handler that resets itself and returns",
+       [] {
+         struct sigaction action = {};
+         action.sa_sigaction = &NoteAndReturn;
+         action.sa_flags = SA_SIGINFO | SA_RESETHAND;
+         sigemptyset(&action.sa_mask);
+         sigaction(SIGSEGV, &action, nullptr);
+       }},
+      {"the default with SA_SIGINFO", [] { SetEarlierSegvAction(SIG_DFL, SA_SIGINFO); }},
+      {"ignored", [] { SetEarlierSegvAction(SIG_IGN, 0); }},
+  };
+  for (const auto& c : cases) {
+    std::string display_name;
+    const Ending ending = RunCrashAfterStart(
+        std::string("earlier_") + c.name, false, c.install, [] { FaultUnderAlarm(); }, &display_name);
+    EXPECT_EQ(DescribeStatus(ending.status), "died of signal 11") << c.name << ": " << Describe(ending);
+  }
+}
+
+// Installed a second time, the handlers must not take themselves for the action
+// before them, and the loss's filter stays whichever comes first.
+TEST(Allegro5XCrashAfterLoss, WithTheHandlersInstalledTwiceACrashEndsAsItselfOrAsTheLoss) {
+  RequireDisplay();
+  enum class Again { kRestart, kHooksBefore, kHooksAfter };
+  const struct {
+    const char* name;
+    Again again;
+  } cases[] = {
+      {"the system started, shut down and started again", Again::kRestart},
+      {"the crash hooks installed before the system starts", Again::kHooksBefore},
+      {"the crash hooks installed again once the system has started", Again::kHooksAfter},
+  };
+  const struct {
+    const char* name;
+    bool lost;
+    void (*act)();
+    const char* status;
+  } crashes[] = {
+      {"a fault, the display alive", false, [] { FaultUnderAlarm(); }, "died of signal 11"},
+      {"a fault, the display lost", true, [] { FaultUnderAlarm(); }, "exited with status 1"},
+      {"abort, the display lost", true, [] { std::abort(); }, "exited with status 1"},
+      {"std::terminate, the display lost", true, [] { std::terminate(); }, "exited with status 1"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& crash : crashes) {
+      const std::string name = std::string(c.name) + ", " + crash.name;
+      const Again again = c.again;
+      void (*const act)() = crash.act;
+      std::string display_name;
+      const Ending ending = RunCrashAfterStart(
+          "twice_" + std::to_string(static_cast<int>(again)) + "_" + std::to_string(&crash - crashes), crash.lost,
+          [=] {
+            SetEarlierSegvAction(SIG_DFL, 0);
+            if (again == Again::kHooksBefore) InstallCrashHooks();
+            // An X server resets when its last client leaves, and refuses the
+            // connections that come meanwhile: a client of the program's own keeps
+            // it from resetting between the two starts.
+            if (again == Again::kRestart && !XOpenDisplay(nullptr)) _exit(43);
+          },
+          [=] {
+            if (again == Again::kHooksAfter) InstallCrashHooks();
+            act();
+          },
+          &display_name, again == Again::kRestart ? 2 : 1);
+      EXPECT_EQ(DescribeStatus(ending.status), crash.status) << name << ": " << Describe(ending);
+      EXPECT_EQ(CountOf(ending.log, LostLine(display_name) + "\n"), crash.lost ? 1 : 0)
+          << name << ": " << Describe(ending);
+    }
+  }
+}
+
+// Only the connections to the X display say whether the display is lost: any
+// other socket that appears while Allegro starts is the program's own.
+TEST(Allegro5XCrashAfterLoss, AProgramsOwnSocketWhosePeerIsGoneIsNotTheLoss) {
+  RequireDisplay();
+  for (const bool while_starting : {false, true}) {
+    const std::string name = while_starting ? "opened while Allegro's system starts" : "opened before the start";
+    std::string display_name;
+    const Ending ending = RunCrashAfterStart(
+        while_starting ? "own_socket_while" : "own_socket_before", false,
+        [=] {
+          SetEarlierSegvAction(SIG_DFL, 0);
+          if (while_starting) {
+            pair_while_starting = true;
+          } else if (socketpair(AF_UNIX, SOCK_STREAM, 0, program_pair) != 0) {
+            _exit(40);
+          }
+        },
+        [] {
+          pair_while_starting = false;
+          if (program_pair[1] < 0) _exit(42);
+          close(program_pair[1]);
+          alarm(20);
+          raise(SIGSEGV);
+        },
+        &display_name);
+    EXPECT_EQ(DescribeStatus(ending.status), "died of signal 11") << name << ": " << Describe(ending);
+    EXPECT_EQ(CountOf(ending.log, "Lost the connection"), 0) << name << ": " << Describe(ending);
+  }
+}
+
+// The exit status of a child that cannot hide /proc.
+const int kNoMountNamespace = 77;
+
+// /proc covered, in a mount namespace of the child's own, as in a container or a
+// chroot without it.
+void HideProc() {
+  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+      mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
+    _exit(kNoMountNamespace);
+  }
+  if (access("/proc/self/fd", F_OK) == 0) _exit(kNoMountNamespace);
+}
+
+TEST(Allegro5XCrashAfterLoss, WithoutProcAllegrosConnectionIsFoundAndACrashAfterTheLossIsToldApart) {
+  RequireDisplay();
+  for (const bool lost : {true, false}) {
+    const std::string name = lost ? "the display lost" : "the display alive";
+    std::string display_name;
+    const Ending ending = RunCrashAfterStart(
+        lost ? "no_proc_lost" : "no_proc_alive", lost,
+        [] {
+          HideProc();
+          SetEarlierSegvAction(SIG_DFL, 0);
+        },
+        [] {
+          if (!AllegroHasXConnection()) _exit(50);
+          alarm(20);
+          raise(SIGSEGV);
+        },
+        &display_name);
+    if (WIFEXITED(ending.status) && WEXITSTATUS(ending.status) == kNoMountNamespace) {
+      GTEST_SKIP() << "no mount namespace to hide /proc in";
+    }
+    if (lost) {
+      EXPECT_EQ(DescribeStatus(ending.status), "exited with status 1") << name << ": " << Describe(ending);
+      EXPECT_EQ(CountOf(ending.log, LostLine(display_name) + "\n"), 1) << name << ": " << Describe(ending);
+    } else {
+      EXPECT_EQ(DescribeStatus(ending.status), "died of signal 11") << name << ": " << Describe(ending);
+    }
   }
 }
 

@@ -7,6 +7,9 @@
 #include <string>
 
 #include "A5XLossTestUtil.hpp"
+#include "Allegro5System.hpp"
+#include "KavelLogger.hpp"
+#include "KavelSystem.hpp"
 #include "LogCapture.hpp"
 
 // Last: Xlib defines macros that would clash with the names above.

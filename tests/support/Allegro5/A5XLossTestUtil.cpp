@@ -1,11 +1,4 @@
-#ifndef KAVEL_TEST_A5_X_LOSS_TEST_UTIL_HPP
-#define KAVEL_TEST_A5_X_LOSS_TEST_UTIL_HPP
-
-// The tests that take a program's X connection away, or make X refuse it a
-// request: each run starts the program in a child process, on an X server of the
-// test's own, and reads how the child ended. A run's count comes from
-// KAVEL_X_LOSS_RUNS (20 by default), which tools/x-loss-record.sh raises; every
-// such test prints one "x-loss record" line with the counts of its endings.
+#include "A5XLossTestUtil.hpp"
 
 #include <gtest/gtest.h>
 
@@ -34,36 +27,32 @@
 #include "KavelLogger.hpp"
 #include "KavelSystem.hpp"
 #include "KavelTimer.hpp"
-#include "PrivateXServer.hpp"
 
 extern "C" char** environ;
 
 namespace xloss {
 
-// Generous: a sanitizer build starts Allegro and a window slowly.
-const int kChildSeconds = 90;
-
-inline int RunsAsked() {
+int RunsAsked() {
   const char* text = std::getenv("KAVEL_X_LOSS_RUNS");
   return text ? std::atoi(text) : 0;
 }
 
-inline int Runs() { return RunsAsked() > 0 ? RunsAsked() : 20; }
+int Runs() { return RunsAsked() > 0 ? RunsAsked() : 20; }
 
-inline std::string ReadFile(const std::string& path) {
+std::string ReadFile(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream text;
   text << in.rdbuf();
   return text.str();
 }
 
-inline int CountOf(const std::string& text, const std::string& part) {
+int CountOf(const std::string& text, const std::string& part) {
   int count = 0;
   for (std::string::size_type at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
   return count;
 }
 
-inline std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
+std::vector<std::string> LinesStartingWith(const std::string& text, const std::string& start) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   std::string line;
@@ -73,11 +62,11 @@ inline std::vector<std::string> LinesStartingWith(const std::string& text, const
   return lines;
 }
 
-inline std::string Tail(const std::string& text) { return text.substr(text.size() > 600 ? text.size() - 600 : 0); }
+std::string Tail(const std::string& text) { return text.substr(text.size() > 600 ? text.size() - 600 : 0); }
 
 // Reads one line from the child, or "" when it closes the pipe or says nothing in
 // time.
-inline std::string ReadLine(int fd, double seconds) {
+std::string ReadLine(int fd, double seconds) {
   std::string line;
   const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
   while (std::chrono::steady_clock::now() < end) {
@@ -91,13 +80,13 @@ inline std::string ReadLine(int fd, double seconds) {
   return "";
 }
 
-inline void WriteLine(int fd, const std::string& text) {
+void WriteLine(int fd, const std::string& text) {
   const std::string line = text + "\n";
   if (write(fd, line.data(), line.size()) != static_cast<ssize_t>(line.size())) _exit(12);
 }
 
 // Runs a program to its end: true when it exits with 0.
-inline bool Run(const std::vector<std::string>& words) {
+bool Run(const std::vector<std::string>& words) {
   std::vector<char*> argv;
   for (const std::string& word : words) argv.push_back(const_cast<char*>(word.c_str()));
   argv.push_back(nullptr);
@@ -108,7 +97,7 @@ inline bool Run(const std::vector<std::string>& words) {
 }
 
 // The child's end: its wait status, or -1 when it had to be killed.
-inline int WaitForEnd(pid_t pid, int seconds) {
+int WaitForEnd(pid_t pid, int seconds) {
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
   int status = 0;
   while (std::chrono::steady_clock::now() < end) {
@@ -120,21 +109,21 @@ inline int WaitForEnd(pid_t pid, int seconds) {
   return -1;
 }
 
-inline std::string DescribeStatus(int status) {
+std::string DescribeStatus(int status) {
   if (status == -1) return "did not end";
   if (WIFSIGNALED(status)) return "died of signal " + std::to_string(WTERMSIG(status));
   return "exited with status " + std::to_string(WEXITSTATUS(status));
 }
 
-inline std::string LostLine(const std::string& display_name) {
+std::string LostLine(const std::string& display_name) {
   return "KAVEL CRITICAL : Lost the connection to the X display " + display_name + "; the program ends.";
 }
 
-inline std::string ErrorLineStart(const std::string& display_name) {
+std::string ErrorLineStart(const std::string& display_name) {
   return "KAVEL CRITICAL : The X display " + display_name + " reported an error: ";
 }
 
-inline bool StartsWithAny(const std::string& line, const std::vector<std::string>& starts) {
+bool StartsWithAny(const std::string& line, const std::vector<std::string>& starts) {
   for (const std::string& start : starts) {
     if (line.compare(0, start.size(), start) == 0) return true;
   }
@@ -145,8 +134,8 @@ inline bool StartsWithAny(const std::string& line, const std::vector<std::string
 // it is: no signal, a failure status, no exit handler run, and a last CRITICAL line
 // that begins with one of the ends, after none but lines that begin with one of
 // the others allowed.
-inline std::string FaultOfEnding(int status, const std::string& log, const std::vector<std::string>& ends,
-                                 const std::vector<std::string>& allowed = {}) {
+std::string FaultOfEnding(int status, const std::string& log, const std::vector<std::string>& ends,
+                          const std::vector<std::string>& allowed) {
   std::string fault;
   const std::vector<std::string> critical = LinesStartingWith(log, "KAVEL CRITICAL : ");
   if (status == -1 || WIFSIGNALED(status) || WEXITSTATUS(status) == 0) {
@@ -166,44 +155,30 @@ inline std::string FaultOfEnding(int status, const std::string& log, const std::
   return fault;
 }
 
-// The endings of one case's runs, counted for the record: the expected ending,
-// death by a signal, and anything else.
-class Tally {
- public:
-  Tally(std::string name, std::string expected) : name(std::move(name)), expected(std::move(expected)) {}
-  ~Tally() {
-    std::cout << "x-loss record | " << name << " | " << runs << " runs | " << as_expected << " " << expected << " | "
-              << signalled << " died of a signal | " << other << " other" << note << std::endl;
-  }
-  void Note(const std::string& text) { note = " | " + text; }
-  // Counts the run; its fault ("" for none) fails the test, and whether it died of
-  // a signal comes from the status.
-  void Add(int run, int status, const std::string& fault) {
-    ++runs;
-    if (fault.empty()) {
-      ++as_expected;
-      return;
-    }
-    if (status != -1 && WIFSIGNALED(status)) {
-      ++signalled;
-    } else {
-      ++other;
-    }
-    ADD_FAILURE() << name << ", run " << run << ": " << fault;
-  }
-  // In the suite a few faults say enough, and a child that does not end costs
-  // minutes each; a record counts every run.
-  bool Enough() const { return RunsAsked() <= 0 && signalled + other >= 3; }
+Tally::Tally(std::string name, std::string expected) : name(std::move(name)), expected(std::move(expected)) {}
 
- private:
-  std::string name;
-  std::string expected;
-  int runs = 0;
-  int as_expected = 0;
-  int signalled = 0;
-  int other = 0;
-  std::string note;
-};
+Tally::~Tally() {
+  std::cout << "x-loss record | " << name << " | " << runs << " runs | " << as_expected << " " << expected << " | "
+            << signalled << " died of a signal | " << other << " other" << note << std::endl;
+}
+
+void Tally::Note(const std::string& text) { note = " | " + text; }
+
+void Tally::Add(int run, int status, const std::string& fault) {
+  ++runs;
+  if (fault.empty()) {
+    ++as_expected;
+    return;
+  }
+  if (status != -1 && WIFSIGNALED(status)) {
+    ++signalled;
+  } else {
+    ++other;
+  }
+  ADD_FAILURE() << name << ", run " << run << ": " << fault;
+}
+
+bool Tally::Enough() const { return RunsAsked() <= 0 && signalled + other >= 3; }
 
 // What the child says while its program starts, one line each.
 const char* const kMakingWindow = "making";
@@ -215,7 +190,7 @@ const char* const kMakingWindow = "making";
 // window it ends as the game does, through std::terminate (noexcept: what the
 // window manager throws ends it there, as it ends the game); a child still running
 // when its loop ends exits with 0: the loss went unnoticed.
-[[noreturn]] inline void RunWindowedProgram(int report_fd, const std::string& log_path) noexcept {
+[[noreturn]] void RunWindowedProgram(int report_fd, const std::string& log_path) noexcept {
   TurnLogOn();
   SendLogToFile(log_path, "connection loss log", false);
   Allegro5System* system = GetAllegro5System();
@@ -239,7 +214,7 @@ const char* const kMakingWindow = "making";
 }
 
 // Starts the windowed program in a child; report_fd reads what it says.
-inline pid_t StartWindowedProgram(const std::string& log_path, int* report_fd) {
+pid_t StartWindowedProgram(const std::string& log_path, int* report_fd) {
   int fds[2];
   if (pipe(fds) != 0) return -1;
   const pid_t pid = fork();
@@ -252,11 +227,9 @@ inline pid_t StartWindowedProgram(const std::string& log_path, int* report_fd) {
   return pid;
 }
 
-enum class Loss { kClientKilled, kServerGone, kWindowDestroyed };
-
 // One run: a fresh X server, the program in a child, then the loss once its window
 // is open. The fault of its ending, "" when there is none.
-inline std::string RunLossOnce(Loss loss, const std::string& log_path, int* status) {
+std::string RunLossOnce(Loss loss, const std::string& log_path, int* status) {
   *status = -1;
   PrivateXServer server;
   if (!server.Start()) return "no X server";
@@ -286,7 +259,7 @@ inline std::string RunLossOnce(Loss loss, const std::string& log_path, int* stat
   return FaultOfEnding(*status, ReadFile(log_path), ends);
 }
 
-inline void RunLossCase(Loss loss, const std::string& name, const std::string& file_name) {
+void RunLossCase(Loss loss, const std::string& name, const std::string& file_name) {
   Tally tally(name, "ended with the line and a failure status");
   const int runs = Runs();
   for (int run = 0; run < runs && !tally.Enough(); ++run) {
@@ -301,18 +274,21 @@ inline void RunLossCase(Loss loss, const std::string& name, const std::string& f
 const char* const kNoDisplay =
     "KAVEL CRITICAL : Failed to create an allegro display for the Allegro 5 Graphics Context at ";
 
-// The moments of the kill, spread evenly over 0.05 to 0.3 s.
-inline double KillDelay(int run, int runs) { return 0.05 + 0.25 * run / (runs > 1 ? runs - 1 : 1); }
+namespace {
 
-inline bool LineWaiting(int fd) {
+// The moments of the kill, spread evenly over 0.05 to 0.3 s.
+double KillDelay(int run, int runs) { return 0.05 + 0.25 * run / (runs > 1 ? runs - 1 : 1); }
+
+bool LineWaiting(int fd) {
   pollfd waiting = {fd, POLLIN, 0};
   return poll(&waiting, 1, 0) > 0;
 }
 
+}  // namespace
+
 // One run: the X server is killed the delay after the child says it starts making
 // its window. Tells whether the window was made by then.
-inline std::string RunLossDuringWindowCreationOnce(double delay, const std::string& log_path, int* status,
-                                                   bool* window_made) {
+std::string RunLossDuringWindowCreationOnce(double delay, const std::string& log_path, int* status, bool* window_made) {
   *status = -1;
   *window_made = false;
   PrivateXServer server;
@@ -334,7 +310,7 @@ inline std::string RunLossDuringWindowCreationOnce(double delay, const std::stri
   return FaultOfEnding(*status, ReadFile(log_path), {LostLine(display_name)}, {kNoDisplay});
 }
 
-inline void RunLossDuringWindowCreationCase(const std::string& name, const std::string& file_name) {
+void RunLossDuringWindowCreationCase(const std::string& name, const std::string& file_name) {
   Tally tally(name, "ended with the line and a failure status");
   const int runs = Runs();
   int made = 0;
@@ -350,5 +326,3 @@ inline void RunLossDuringWindowCreationCase(const std::string& name, const std::
 }
 
 }  // namespace xloss
-
-#endif

@@ -1,0 +1,25 @@
+#ifndef KAVEL_CRASH_HOOKS_HPP
+#define KAVEL_CRASH_HOOKS_HPP
+
+// Ends the process at once with a failure status: no unwinding, no destructors,
+// no exit handlers, no flushing (every finished log line is already flushed). The
+// crash filter, when one is set, is asked first.
+[[noreturn]] void CrashProcess();
+void AbortSignalHandler(int signal);
+
+// Routes SIGABRT and std::terminate to CrashProcess, and takes SIGSEGV, SIGBUS,
+// SIGFPE and SIGILL for the crash filter: a crash that the filter does not end is
+// handed on to the action that was in place before, which then applies as the
+// kernel would have applied it, with its own flags: the crash ends with its own
+// signal and core, or goes to the program's own handler. The earlier actions are
+// taken once; installing again keeps them.
+void InstallCrashHooks();
+
+// Asked on every crash that the hooks see, on whichever thread crashed, before the
+// crash takes its course: it ends the process its own way when the crash is one it
+// knows, and returns otherwise. It runs inside a signal handler, so it may do only
+// what is safe there. Set it before or after InstallCrashHooks; null removes it.
+using CrashFilter = void (*)();
+void SetCrashFilter(CrashFilter filter);
+
+#endif
