@@ -62,11 +62,9 @@ void KavelLibrary::ShutDown() {
   // A system deleted here would be shut down here: nothing goes unless all may.
   for (const auto& entry : library->systems) {
     if (entry.second && !entry.second->OnWindowThread()) {
-      KavelError() << StringPrintF(
-                          "KavelLibrary::ShutDown - refusing to shut down on %s: a system is shut down only on the "
-                          "thread that made its window manager, which owns its windows.",
-                          KavelThread::CallingThreadName().c_str())
-                   << std::endl;
+      KavelThread::LogRefusal("KavelLibrary::ShutDown - refusing to shut down",
+                              "a system is shut down only on the thread that made its window manager, which owns its "
+                              "windows.");
       return;
     }
   }

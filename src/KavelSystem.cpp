@@ -14,7 +14,6 @@
 #include "KavelTimer.hpp"
 #include "KavelWindowManager.hpp"
 #include "ProgramTime.hpp"
-#include "StringUtils.hpp"
 
 KavelEvent last_system_event;
 float system_timer_rate = 1.0f / 60.0f;
@@ -261,11 +260,9 @@ bool KavelSystem::OnWindowThread() const {
 
 bool KavelSystem::ShutdownRefused() {
   if (OnWindowThread()) return false;
-  KavelError() << StringPrintF(
-                      "KavelSystem::Shutdown - refusing to shut down on %s: the system is shut down only on the "
-                      "thread that made the window manager, which owns its windows.",
-                      KavelThread::CallingThreadName().c_str())
-               << std::endl;
+  KavelThread::LogRefusal("KavelSystem::Shutdown - refusing to shut down",
+                          "the system is shut down only on the thread that made the window manager, which owns its "
+                          "windows.");
   return true;
 }
 

@@ -53,11 +53,8 @@ KavelInputHandler* KavelSystem::CreateInputHandler(std::string name) {
 
 bool KavelSystem::HandlerChangeRefused(const std::string& refusal) {
   if (OnWindowThread()) return false;
-  KavelError() << StringPrintF(
-                      "KavelSystem::%s on %s: event handlers are made and freed only on the thread that made the "
-                      "window manager.",
-                      refusal.c_str(), KavelThread::CallingThreadName().c_str())
-               << std::endl;
+  KavelThread::LogRefusal("KavelSystem::" + refusal,
+                          "event handlers are made and freed only on the thread that made the window manager.");
   return true;
 }
 
@@ -110,7 +107,7 @@ void KavelSystem::FreeEventHandler(KavelEventHandler* handler) {
                                         static_cast<const void*>(handler)))) {
     return;
   }
-  if (handler && handler == system_queue && event_handler_list.Contains(handler)) system_queue = nullptr;
+  if (handler == system_queue && event_handler_list.Contains(handler)) system_queue = nullptr;
   event_handler_list.Free(handler);
 }
 

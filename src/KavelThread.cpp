@@ -5,6 +5,7 @@
 #include <sstream>
 #include <thread>
 
+#include "KavelLogger.hpp"
 #include "KavelMutex.hpp"
 
 namespace {
@@ -27,6 +28,12 @@ std::string KavelThread::CallingThreadName() {
   std::ostringstream native;
   native << "native thread " << std::this_thread::get_id();
   return native.str();
+}
+
+void KavelThread::LogRefusal(const std::string& request, const char* rule) {
+  // Named before the line starts: nothing is looked up while the logger is held.
+  const std::string thread = CallingThreadName();
+  KavelError() << request << " on " << thread << ": " << rule << std::endl;
 }
 
 KavelThread::KavelThread(std::string class_name, std::string object_name)

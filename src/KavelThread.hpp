@@ -40,6 +40,9 @@ class KavelThread : public KavelObject {
   // The calling thread as log lines name it: the full name of the thread object
   // that runs it, else "native thread " and the standard library's id of it.
   static std::string CallingThreadName();
+  // One ERROR line for a request that only another thread may make: the request,
+  // " on ", the calling thread's name, ": " and the rule that refuses it.
+  static void LogRefusal(const std::string& request, const char* rule);
 
   int ThreadId() const { return thread_id; }
   int MutexState() const;

@@ -11,6 +11,8 @@
 
 namespace {
 
+const char* const kWindowThreadRule = "windows are made and destroyed only on the thread that made the window manager.";
+
 // Holds the manager mutex for one scope, when the backend has made one.
 class ManagerLock {
  public:
@@ -45,11 +47,9 @@ KavelWindowManager::~KavelWindowManager() { CloseWindows(); }
 
 KavelGraphicsContext* KavelWindowManager::CreateWindow(std::string name, int width, int height, int flags) {
   if (!OnOwningThread()) {
-    KavelError() << StringPrintF(
-                        "KavelWindowManager::CreateWindow - refusing to create the window \"%s\" on %s: windows are "
-                        "made and destroyed only on the thread that made the window manager.",
-                        name.c_str(), KavelThread::CallingThreadName().c_str())
-                 << std::endl;
+    KavelThread::LogRefusal(
+        StringPrintF("KavelWindowManager::CreateWindow - refusing to create the window \"%s\"", name.c_str()),
+        kWindowThreadRule);
     return nullptr;
   }
   KavelGraphicsContext* window = PrivateCreateWindow(name, width, height, flags);
@@ -89,11 +89,9 @@ void KavelWindowManager::DestroyWindow(int eid) {
     if (!OnOwningThread()) {
       // Safe to name under the lock: the owning thread clears the entry under it
       // before it deletes the window.
-      KavelError() << StringPrintF(
-                          "KavelWindowManager::DestroyWindow - refusing to destroy %s on %s: windows are made and "
-                          "destroyed only on the thread that made the window manager.",
-                          entry->second->FullName(), KavelThread::CallingThreadName().c_str())
-                   << std::endl;
+      KavelThread::LogRefusal(
+          StringPrintF("KavelWindowManager::DestroyWindow - refusing to destroy %s", entry->second->FullName()),
+          kWindowThreadRule);
       return;
     }
     window = entry->second;

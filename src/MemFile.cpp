@@ -34,9 +34,8 @@ bool MemFile::ReadFileIntoMemory() {
   std::string refusal;
   const int fd = OpenRegularFile(path, &refusal);
   if (fd < 0) {
-    std::string line = StringPrintF("MemFile::ReadFileIntoMemory - failed to open file '%s' for reading", path.c_str());
-    if (!refusal.empty()) line += ": it is " + refusal;
-    KavelError() << line << std::endl;
+    KavelError() << StringPrintF("MemFile::ReadFileIntoMemory - failed to open file '%s' for reading", path.c_str())
+                 << RefusalClause(refusal) << std::endl;
     return false;
   }
   const size_t size = info.size > 0 ? static_cast<size_t>(info.size) : 0u;

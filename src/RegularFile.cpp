@@ -18,6 +18,8 @@ std::string KindOf(mode_t mode) {
 
 }  // namespace
 
+std::string RefusalClause(const std::string& refusal) { return refusal.empty() ? "" : ": it is " + refusal; }
+
 int OpenRegularFile(const std::string& path, std::string* refusal) {
   if (refusal) refusal->clear();
   // Without O_NONBLOCK opening a FIFO waits for a writer; with it, the open

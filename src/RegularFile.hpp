@@ -10,5 +10,8 @@
 // with *refusal empty and errno saying why when the open itself failed, or with
 // *refusal saying what the file is instead ("a FIFO, not a regular file").
 int OpenRegularFile(const std::string& path, std::string* refusal);
+// What a failure line adds for such a refusal: ": it is " and the refusal, or ""
+// when there is none.
+std::string RefusalClause(const std::string& refusal);
 
 #endif

@@ -58,11 +58,7 @@ bool Allegro5Font::Load(std::string file, int size, int flags, int memory_type) 
   std::string refusal;
   font = LoadAllegroFont(file, size, flags, &refusal);
   if (!font) {
-    if (refusal.empty()) {
-      KavelError() << "Failed to load font " << file << " from disk." << std::endl;
-    } else {
-      KavelError() << "Failed to load font " << file << " from disk: it is " << refusal << "." << std::endl;
-    }
+    KavelError() << "Failed to load font " << file << " from disk" << RefusalClause(refusal) << "." << std::endl;
     return false;
   }
   KavelInfo() << StringPrintF("Loaded font %s from disk.", file.c_str()) << std::endl;

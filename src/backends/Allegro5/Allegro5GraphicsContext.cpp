@@ -22,11 +22,8 @@ const char* const kDestroySite = "virtual void Allegro5GraphicsContext::Destroy(
 
 bool Allegro5GraphicsContext::Refused(const char* operation, const char* what) {
   if (std::this_thread::get_id() == home_thread) return false;
-  KavelError() << StringPrintF(
-                      "Allegro5GraphicsContext::%s - refusing to %s %s on %s: a window opens and closes its display "
-                      "only on the thread that made it.",
-                      operation, what, FullName(), KavelThread::CallingThreadName().c_str())
-               << std::endl;
+  KavelThread::LogRefusal(StringPrintF("Allegro5GraphicsContext::%s - refusing to %s %s", operation, what, FullName()),
+                          "a window opens and closes its display only on the thread that made it.");
   return true;
 }
 

@@ -253,8 +253,8 @@ void PrefetchImageFile(const std::string& file) {
     // the ones a loader writes.
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
     al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
-    std::string refusal;
-    p->decoded = LoadRegularBitmap(p->file, &refusal);
+    // Its refusal is told when the image is loaded for good.
+    p->decoded = LoadRegularBitmap(p->file, nullptr);
   });
   std::lock_guard<std::mutex> lock(PrefetchMutex());
   Prefetches().push_back(std::move(prefetch));
@@ -279,11 +279,7 @@ bool Allegro5Image::Load(std::string file, int memory_type) {
     if (!loaded) loaded = LoadRegularBitmap(file, &refusal);
   }
   if (!loaded) {
-    if (refusal.empty()) {
-      KavelError() << "Failed to load " << file << " from disk." << std::endl;
-    } else {
-      KavelError() << "Failed to load " << file << " from disk: it is " << refusal << "." << std::endl;
-    }
+    KavelError() << "Failed to load " << file << " from disk" << RefusalClause(refusal) << "." << std::endl;
     return false;
   }
   TakeBitmap(loaded, IMAGE_KIND_OWNED);

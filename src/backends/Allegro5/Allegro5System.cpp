@@ -15,6 +15,7 @@
 #include "Allegro5WindowManager.hpp"
 #include "Allegro5Workers.hpp"
 #include "Allegro5XConnectionLoss.hpp"
+#include "Allegro5XSockets.hpp"
 #include "FileSystem.hpp"
 #include "KavelException.hpp"
 #include "KavelLibrary.hpp"

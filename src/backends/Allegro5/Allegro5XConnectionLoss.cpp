@@ -136,12 +136,6 @@ void InstallXConnectionLossHandlers() {
   NoteSocketsBeforeAllegro();
 }
 
-void WatchAllegroXConnections() { WatchAllegroXSockets(); }
-
-void ForgetAllegroXConnections() { ForgetAllegroXSockets(); }
-
-bool AllegroHasXConnection() { return WatchingAllegroXSockets(); }
-
 void EndIfAllegroXConnectionLost() {
   if (!AllegroHasXConnection()) return;
   if (!XConnectionLost()) {

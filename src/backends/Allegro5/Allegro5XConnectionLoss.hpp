@@ -22,21 +22,11 @@
 // - through a window that Allegro cannot make, since OpenGL's X calls find the
 //   connection dead without Xlib's knowing (EndIfAllegroXConnectionLost).
 // Call it before Allegro's system is installed, so that a loss while Allegro opens
-// its connections is met too, and WatchAllegroXConnections once it is. Allegro
+// its connections is met too, and WatchAllegroXConnections (Allegro5XSockets.hpp)
+// once it is. Allegro
 // installs no handler of its own (OpenGL's X code swaps one in only for a moment),
 // so these stay in force.
 void InstallXConnectionLossHandlers();
-// Takes the connections to the X display opened since InstallXConnectionLossHandlers
-// as Allegro's, whose closing tells a crash that follows the loss from any other.
-void WatchAllegroXConnections();
-// Before Allegro's system is uninstalled: its sockets close, and their numbers may
-// be reused by anything.
-void ForgetAllegroXConnections();
-// Whether Allegro's system opened an X connection when it was installed. When its
-// first connection fails Allegro goes on without one, and its touch driver then
-// crashes on the missing connection, though a connection opened a moment later
-// may well succeed.
-bool AllegroHasXConnection();
 // For a window that Allegro could not make: ends the process as above when
 // Allegro's X connection turns out gone, asking the server itself, and returns
 // when it is not. A server on its way out may fail the window before it closes

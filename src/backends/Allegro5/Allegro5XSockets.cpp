@@ -158,7 +158,7 @@ bool ClosedByPeer(int fd) {
 
 void NoteSocketsBeforeAllegro() { sockets_before = OpenStreamSockets(); }
 
-void WatchAllegroXSockets() {
+void WatchAllegroXConnections() {
   // What Xlib reads when Allegro opens its connections, moments ago.
   const char* name = std::getenv("DISPLAY");
   const XDisplayAddress address = AddressOf(name ? name : "");
@@ -172,11 +172,11 @@ void WatchAllegroXSockets() {
   }
 }
 
-void ForgetAllegroXSockets() {
+void ForgetAllegroXConnections() {
   for (std::atomic<int>& slot : watched_plus_one) slot.store(0);
 }
 
-bool WatchingAllegroXSockets() { return watched_plus_one[0].load() != 0; }
+bool AllegroHasXConnection() { return watched_plus_one[0].load() != 0; }
 
 bool AllegroXSocketClosed() {
   for (std::atomic<int>& slot : watched_plus_one) {

@@ -12,11 +12,15 @@ void NoteSocketsBeforeAllegro();
 // Once it is: the sockets opened since that are connections to the X display
 // named by DISPLAY are Allegro's. Any other (a socket pair of the program's, a
 // sound server's) says nothing about the display when its peer goes.
-void WatchAllegroXSockets();
+void WatchAllegroXConnections();
 // Before Allegro's system is uninstalled: its sockets close, and their numbers may
 // be reused by anything.
-void ForgetAllegroXSockets();
-bool WatchingAllegroXSockets();
+void ForgetAllegroXConnections();
+// Whether Allegro's system opened an X connection when it was installed. When its
+// first connection fails Allegro goes on without one, and its touch driver then
+// crashes on the missing connection, though a connection opened a moment later
+// may well succeed.
+bool AllegroHasXConnection();
 // Whether the server has closed one of them. Safe in a signal handler.
 bool AllegroXSocketClosed();
 

@@ -21,6 +21,7 @@
 #include "A5XLossTestUtil.hpp"
 #include "Allegro5System.hpp"
 #include "Allegro5XConnectionLoss.hpp"
+#include "Allegro5XSockets.hpp"
 #include "KavelCrashHooks.hpp"
 #include "KavelLogger.hpp"
 #include "KavelSystem.hpp"
