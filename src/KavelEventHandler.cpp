@@ -1,5 +1,6 @@
 #include "KavelEventHandler.hpp"
 
+#include "KavelCallbackScope.hpp"
 #include "KavelMutex.hpp"
 #include "KavelThread.hpp"
 
@@ -114,7 +115,16 @@ void KavelEventHandler::EmitEvent(KavelEvent event, KavelThread* thread) {
     QueueLock lock(mutex, thread, "virtual void KavelEventHandler::EmitEvent(KavelEvent, KavelThread*)");
     copy = Listeners();
   }
-  for (KavelEventListener* listener : copy) listener->RespondToEvent(event, thread);
+  // A listener that joins meanwhile waits for the next event; one that left before
+  // its turn (an earlier listener may have destroyed it on this thread) is not
+  // called. The first is called as copied: no listener has run since. And a
+  // listener may destroy this handler: nothing of it is touched then.
+  const KavelCallbackScope scope(this);
+  for (std::size_t i = 0; i < copy.size(); ++i) {
+    if (i > 0 && !HasListener(copy[i])) continue;
+    copy[i]->RespondToEvent(event, thread);
+    if (scope.Gone()) return;
+  }
 }
 
 void KavelEventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) { RespondToEvents(&event, 1, thread); }
@@ -147,10 +157,12 @@ void KavelEventHandler::RespondToEvents(const KavelEvent* events, std::size_t co
   }
   // Each event is announced, then passed on, in the order of the batch: a batch
   // differs from as many single deliveries only in sharing one hold of the mutex.
+  const KavelCallbackScope scope(this);
   for (std::size_t i = 0; i < count; ++i) {
     cond_var->Signal();
     if (delay_emit || ListenerCount() == 0) continue;
     EmitEvent(events[i], thread);
+    if (scope.Gone()) return;
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "KavelCallbackScope.hpp"
 #include "KavelEventListener.hpp"
 
 void KavelEventSource::SubscribeListener(KavelEventListener* listener) {
@@ -29,12 +30,17 @@ void KavelEventSource::StopBroadcasting() {
   }
 }
 
-KavelEventSource::~KavelEventSource() { KavelEventSource::StopBroadcasting(); }
+KavelEventSource::~KavelEventSource() {
+  // An emission of this source further up the stack returns without touching it.
+  KavelCallbackScope::MarkGone(this);
+  KavelEventSource::StopBroadcasting();
+}
 
 void KavelEventSource::EmitEvent(KavelEvent event, KavelThread* thread) {
   // The list is looked at afresh before each call, under the guard, rather than
   // walked live (another thread may change it) or copied once (a listener that an
   // earlier one destroyed on this thread would still be called).
+  const KavelCallbackScope scope(this);
   std::vector<KavelEventListener*> delivered;
   for (;;) {
     KavelEventListener* next = nullptr;
@@ -50,6 +56,8 @@ void KavelEventSource::EmitEvent(KavelEvent event, KavelThread* thread) {
     if (!next) return;
     delivered.push_back(next);
     next->RespondToEvent(event, thread);
+    // The listener may have destroyed this source.
+    if (scope.Gone()) return;
   }
 }
 

@@ -1,5 +1,6 @@
 #include "KavelLibrary.hpp"
 
+#include "KavelCallbackScope.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "KavelSystem.hpp"
@@ -59,6 +60,11 @@ KavelSystem* KavelLibrary::System(std::string driver) {
 
 void KavelLibrary::ShutDown() {
   KavelLibrary* library = Instance();
+  if (KavelCallbackScope::InsideAny()) {
+    KavelThread::LogRefusal("KavelLibrary::ShutDown - refusing to shut down inside an event delivery",
+                            kShutdownInsideDeliveryRule);
+    return;
+  }
   // A system deleted here would be shut down here: nothing goes unless all may.
   for (const auto& entry : library->systems) {
     if (entry.second && !entry.second->OnWindowThread()) {

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "KavelCallbackScope.hpp"
 #include "KavelClipboard.hpp"
 #include "KavelCrashHooks.hpp"
 #include "KavelEventHandler.hpp"
@@ -41,6 +42,10 @@ enum {
 bool HasBit(int states, int bit) { return (states & (1 << bit)) != 0; }
 
 }  // namespace
+
+const char* const kShutdownInsideDeliveryRule =
+    "what the delivery runs on would be freed under it, and the delivery would go on in freed memory; shut down once "
+    "it has returned.";
 
 KavelSystem::KavelSystem(std::string class_name, std::string object_name)
     : KavelObject(std::move(class_name), std::move(object_name), true),
@@ -250,7 +255,14 @@ int KavelSystem::InitializedStates() const {
 void KavelSystem::Shutdown() {
   if (ShutdownRefused()) return;
   KavelInfo() << "KavelSystem::Shutdown called" << std::endl;
+  // The thread that owns the windows keeps the rule until the platform itself has
+  // stopped: a worker that asks for a handler while the objects go is refused, as
+  // it was before, and so is every request of the owner's own made meanwhile.
+  shutting_down.store(true);
   ReleaseOwnedObjects();
+  if (PrivateShutdownSystem()) platform_started = false;
+  window_thread.store(std::thread::id());
+  shutting_down.store(false);
 }
 
 bool KavelSystem::OnWindowThread() const {
@@ -259,18 +271,24 @@ bool KavelSystem::OnWindowThread() const {
 }
 
 bool KavelSystem::ShutdownRefused() {
-  if (OnWindowThread()) return false;
-  KavelThread::LogRefusal("KavelSystem::Shutdown - refusing to shut down",
-                          "the system is shut down only on the thread that made the window manager, which owns its "
-                          "windows.");
-  return true;
+  if (!OnWindowThread()) {
+    KavelThread::LogRefusal("KavelSystem::Shutdown - refusing to shut down",
+                            "the system is shut down only on the thread that made the window manager, which owns its "
+                            "windows.");
+    return true;
+  }
+  if (KavelCallbackScope::InsideAny()) {
+    KavelThread::LogRefusal("KavelSystem::Shutdown - refusing to shut down inside an event delivery",
+                            kShutdownInsideDeliveryRule);
+    return true;
+  }
+  return false;
 }
 
 void KavelSystem::ReleaseOwnedObjects() {
   // The windows still reach the manager through the system while they close.
   delete window_manager;
   window_manager = nullptr;
-  window_thread.store(std::thread::id());
 
   // Each shared pointer goes before its object, and the input state forgets a
   // timer of ours before it is deleted, so no later event finds a deleted object.

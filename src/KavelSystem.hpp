@@ -50,14 +50,21 @@ extern float system_timer_rate;
 // Initialize, or after its base step failed): the steps then fail without calling
 // their hooks, and the getters and factories give null.
 //
-// While the window manager lives, the thread that made it owns more than the
-// windows: the system is shut down, and event handlers are made and freed, only
-// there. Elsewhere Shutdown, CreateEventHandler and FreeEventHandler (and so the
-// first GetSystemQueue) are refused with one ERROR line naming the calling
-// thread, and change nothing. A shutdown elsewhere would have the platform's end
-// destroy the windows' displays under the thread that draws on them, and a closing
-// window is cleared from every handler's queue by a walk of the handler list that
-// takes no lock.
+// From the moment the window manager is made until the shutdown has freed the
+// last object and stopped the platform, the thread that made the manager owns more
+// than the windows: the system is shut down, and every object of its lists (input
+// handlers, event handlers, timers, threads, mutexes, clipboards) is made and
+// freed, only there. Elsewhere those requests (and so the first GetSystemQueue)
+// are refused with one ERROR line naming the calling thread, and change nothing.
+// A shutdown elsewhere would have the platform's end destroy the windows' displays
+// under the thread that draws on them, the lists take no lock, and a closing
+// window is cleared from every handler's queue by a walk of the handler list.
+//
+// A request to make an object while the system shuts down, or while the platform
+// is not started (before Initialize, or after a shutdown that stopped it and before
+// a new start), is refused with one ERROR line too: nothing is made on a platform
+// that is going or gone. And Shutdown inside an event delivery (a listener's code)
+// is refused: it would free what the delivery runs on.
 class KavelSystem : public KavelObject {
  public:
   KavelSystem(std::string class_name, std::string object_name);
@@ -135,9 +142,14 @@ class KavelSystem : public KavelObject {
   static double GetProgramTime();
 
  protected:
-  // On a thread other than the one that owns windows: logs the refusal and gives
-  // true. A backend's Shutdown asks first, before it does any work of its own.
+  // On a thread other than the one that owns windows, or inside an event delivery:
+  // logs the refusal and gives true.
   bool ShutdownRefused();
+  // The platform's own end, after every object of the system has been freed and
+  // before the owner of the windows is forgotten. True when the platform is
+  // stopped, so that nothing more is made until it starts again; the core's
+  // default stops nothing.
+  virtual bool PrivateShutdownSystem() { return false; }
 
   virtual bool PrivateInitializeSystem() = 0;
   virtual bool PrivateInitializeImages() = 0;
@@ -178,11 +190,17 @@ class KavelSystem : public KavelObject {
 
  private:
   bool RunStep(int bit, bool (KavelSystem::*hook)(), const char* success, const char* failure);
-  bool HandlerChangeRefused(const std::string& refusal);
+  // The one-thread rule for the lists: `kinds` names what is refused, as in
+  // "event handlers".
+  bool ListChangeRefused(const std::string& refusal, const char* kinds);
+  // Refuses, with one line, a request to make an object while the system shuts
+  // down or its platform is not started.
+  bool CreationRefused(const std::string& refusal);
   void ReleaseOwnedObjects();
   void TakeIntoState(const KavelEvent& event);
 
   bool platform_started;
+  std::atomic<bool> shutting_down{false};
   // The thread that made the window manager while it lives, else no thread. Read
   // by any thread that asks for a refusal, so it is never torn.
   std::atomic<std::thread::id> window_thread;
@@ -194,5 +212,7 @@ std::string PrintKavelStates(int states);
 std::string PrintFailedKavelInitStates(int desired, int achieved);
 // Registered with atexit by every system; it only logs.
 void KavelSystemAtExit();
+// Why a shutdown inside an event delivery is refused, for the system and the library.
+extern const char* const kShutdownInsideDeliveryRule;
 
 #endif

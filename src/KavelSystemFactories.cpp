@@ -14,7 +14,7 @@
 #include "StringUtils.hpp"
 
 KavelInputHandler* KavelSystem::GetInputHandler() {
-  if (!input_handler && platform_started) {
+  if (!input_handler && platform_started && !shutting_down.load()) {
     KavelInputHandler* handler = CreateInputHandler(StringPrintF("%sSystem::input_handler", GetSystemName()));
     if (!handler) throw KavelException("Failed to retrieve input handler.");
     input_handler = handler;
@@ -23,7 +23,7 @@ KavelInputHandler* KavelSystem::GetInputHandler() {
 }
 
 KavelEventHandler* KavelSystem::GetSystemQueue() {
-  if (!system_queue && platform_started) {
+  if (!system_queue && platform_started && !shutting_down.load()) {
     KavelEventHandler* queue = CreateEventHandler(StringPrintF("%sSystem::system_queue", GetSystemName()), false);
     if (!queue) throw KavelException("Failed to retrieve system event handler.");
     system_queue = queue;
@@ -32,7 +32,7 @@ KavelEventHandler* KavelSystem::GetSystemQueue() {
 }
 
 KavelTimer* KavelSystem::GetSystemTimer() {
-  if (!system_timer && platform_started) {
+  if (!system_timer && platform_started && !shutting_down.load()) {
     KavelTimer* timer = CreateTimer(StringPrintF("%sSystem::system_timer", GetSystemName()));
     if (!timer) throw KavelException("KavelSystem::GetSystemTimer - Failed to retrieve system timer.");
     system_timer = timer;
@@ -46,44 +46,73 @@ KavelGraphicsContext* KavelSystem::GetActiveWindow() {
   return window_manager ? window_manager->GetActiveWindow() : nullptr;
 }
 
-KavelInputHandler* KavelSystem::CreateInputHandler(std::string name) {
-  if (!platform_started) return nullptr;
-  return input_handler_list.Add(PrivateCreateInputHandler(name));
-}
-
-bool KavelSystem::HandlerChangeRefused(const std::string& refusal) {
+bool KavelSystem::ListChangeRefused(const std::string& refusal, const char* kinds) {
   if (OnWindowThread()) return false;
   KavelThread::LogRefusal("KavelSystem::" + refusal,
-                          "event handlers are made and freed only on the thread that made the window manager.");
+                          StringPrintF("%s are made and freed only on the thread that made the window manager.", kinds)
+                              .c_str());
   return true;
 }
 
-KavelEventHandler* KavelSystem::CreateEventHandler(std::string name, bool delay_emit) {
-  if (HandlerChangeRefused(
-          StringPrintF("CreateEventHandler - refusing to create the event handler \"%s\"", name.c_str()))) {
-    return nullptr;
+bool KavelSystem::CreationRefused(const std::string& refusal) {
+  const char* why = nullptr;
+  if (shutting_down.load()) {
+    why = "the system is shutting down.";
+  } else if (!platform_started) {
+    why = "the system is not started: it was never initialized, or it was shut down and not initialized again.";
   }
-  if (!platform_started) return nullptr;
+  if (!why) return false;
+  KavelError() << "KavelSystem::" << refusal << ": " << why << std::endl;
+  return true;
+}
+
+namespace {
+
+// The request's words for a refusal line: the operation, the kind and the name.
+std::string Creating(const char* operation, const char* kind, const std::string& name) {
+  return StringPrintF("%s - refusing to create the %s \"%s\"", operation, kind, name.c_str());
+}
+
+// Named by its address alone: the object may be none of ours, or going.
+std::string Freeing(const char* operation, const char* kind, const void* object) {
+  return StringPrintF("%s - refusing to free the %s at 0x%p", operation, kind, object);
+}
+
+}  // namespace
+
+KavelInputHandler* KavelSystem::CreateInputHandler(std::string name) {
+  const std::string refusal = Creating("CreateInputHandler", "input handler", name);
+  if (ListChangeRefused(refusal, "input handlers") || CreationRefused(refusal)) return nullptr;
+  return input_handler_list.Add(PrivateCreateInputHandler(name));
+}
+
+KavelEventHandler* KavelSystem::CreateEventHandler(std::string name, bool delay_emit) {
+  const std::string refusal = Creating("CreateEventHandler", "event handler", name);
+  if (ListChangeRefused(refusal, "event handlers") || CreationRefused(refusal)) return nullptr;
   return event_handler_list.Add(PrivateCreateEventHandler(name, delay_emit));
 }
 
 KavelTimer* KavelSystem::CreateTimer(std::string name) {
-  if (!platform_started) return nullptr;
+  const std::string refusal = Creating("CreateTimer", "timer", name);
+  if (ListChangeRefused(refusal, "timers") || CreationRefused(refusal)) return nullptr;
   return timer_list.Add(PrivateCreateTimer(name));
 }
 
 KavelThread* KavelSystem::CreateThread(std::string name, KavelThreadProcess process, void* data) {
-  if (!platform_started) return nullptr;
+  const std::string refusal = Creating("CreateThread", "thread", name);
+  if (ListChangeRefused(refusal, "threads") || CreationRefused(refusal)) return nullptr;
   return thread_list.Add(PrivateCreateThread(name, process, data));
 }
 
 KavelMutex* KavelSystem::CreateMutex(std::string name, bool recursive, bool timed) {
-  if (!platform_started) return nullptr;
+  const std::string refusal = Creating("CreateMutex", "mutex", name);
+  if (ListChangeRefused(refusal, "mutexes") || CreationRefused(refusal)) return nullptr;
   return mutex_list.Add(PrivateCreateMutex(name, recursive, timed));
 }
 
 KavelClipboard* KavelSystem::CreateClipboard(std::string name) {
-  if (!platform_started) return nullptr;
+  const std::string refusal = Creating("CreateClipboard", "clipboard", name);
+  if (ListChangeRefused(refusal, "clipboards") || CreationRefused(refusal)) return nullptr;
   return clipboard_list.Add(PrivateCreateClipboard(name));
 }
 
@@ -95,35 +124,41 @@ KavelGraphicsContext* KavelSystem::CreateGraphicsContext(std::string name, int w
   return window;
 }
 
+// An object may be freed from inside its own delivery on this thread: the delivery
+// returns without touching it.
 void KavelSystem::FreeInputHandler(KavelInputHandler* handler) {
-  if (handler && handler == input_handler && input_handler_list.Contains(handler)) input_handler = nullptr;
+  if (!handler || ListChangeRefused(Freeing("FreeInputHandler", "input handler", handler), "input handlers")) return;
+  if (handler == input_handler && input_handler_list.Contains(handler)) input_handler = nullptr;
   input_handler_list.Free(handler);
 }
 
 void KavelSystem::FreeEventHandler(KavelEventHandler* handler) {
-  if (!handler) return;
-  // Named by its address alone: the handler may be no handler of ours, or going.
-  if (HandlerChangeRefused(StringPrintF("FreeEventHandler - refusing to free the event handler at 0x%p",
-                                        static_cast<const void*>(handler)))) {
-    return;
-  }
+  if (!handler || ListChangeRefused(Freeing("FreeEventHandler", "event handler", handler), "event handlers")) return;
   if (handler == system_queue && event_handler_list.Contains(handler)) system_queue = nullptr;
   event_handler_list.Free(handler);
 }
 
 void KavelSystem::FreeTimer(KavelTimer* timer) {
-  if (!timer || !timer_list.Contains(timer)) return;
+  if (!timer || ListChangeRefused(Freeing("FreeTimer", "timer", timer), "timers")) return;
+  if (!timer_list.Contains(timer)) return;
   if (timer == system_timer) system_timer = nullptr;
   if (timer == input_timer) SetInputTimer(nullptr);
   timer_list.Free(timer);
 }
 
-void KavelSystem::FreeThread(KavelThread* thread) { thread_list.Free(thread); }
+void KavelSystem::FreeThread(KavelThread* thread) {
+  if (!thread || ListChangeRefused(Freeing("FreeThread", "thread", thread), "threads")) return;
+  thread_list.Free(thread);
+}
 
-void KavelSystem::FreeMutex(KavelMutex* mutex) { mutex_list.Free(mutex); }
+void KavelSystem::FreeMutex(KavelMutex* mutex) {
+  if (!mutex || ListChangeRefused(Freeing("FreeMutex", "mutex", mutex), "mutexes")) return;
+  mutex_list.Free(mutex);
+}
 
 void KavelSystem::FreeClipboard(KavelClipboard* clipboard) {
-  if (clipboard && clipboard == system_clipboard && clipboard_list.Contains(clipboard)) system_clipboard = nullptr;
+  if (!clipboard || ListChangeRefused(Freeing("FreeClipboard", "clipboard", clipboard), "clipboards")) return;
+  if (clipboard == system_clipboard && clipboard_list.Contains(clipboard)) system_clipboard = nullptr;
   clipboard_list.Free(clipboard);
 }
 

@@ -37,7 +37,6 @@ class ManagerLock {
 KavelWindowManager::KavelWindowManager(KavelSystem* system, std::string class_name, std::string object_name)
     : KavelObject(std::move(class_name), std::move(object_name), true),
       owner_system(system),
-      owning_thread(std::this_thread::get_id()),
       manager_thread(nullptr),
       manager_mutex(nullptr),
       window_count(0),
@@ -162,7 +161,9 @@ KavelGraphicsContext* KavelWindowManager::GetActiveWindow() {
   return active_context;
 }
 
-bool KavelWindowManager::OnOwningThread() const { return std::this_thread::get_id() == owning_thread; }
+// The system keeps the one record of the owning thread: it is the manager's maker,
+// and holds the rule until its shutdown has stopped the platform.
+bool KavelWindowManager::OnOwningThread() const { return !owner_system || owner_system->OnWindowThread(); }
 
 int KavelWindowManager::GiveWindowFocus(int eid) { return PrivateGiveWindowFocus(eid); }
 

@@ -54,7 +54,8 @@ class KavelWindowManager : public KavelObject, public KavelEventSource {
 
   KavelSystem* OwnerSystem() const { return owner_system; }
   int WindowCount();
-  // True on the thread that made the manager, the one that owns its windows.
+  // True on the thread that owns the windows: the one that made the manager, as
+  // the owning system records it (every thread, for a manager of no system).
   bool OnOwningThread() const;
 
  protected:
@@ -69,7 +70,6 @@ class KavelWindowManager : public KavelObject, public KavelEventSource {
   virtual void PrivateAwaitWindowLookups() {}
 
   KavelSystem* owner_system;
-  const std::thread::id owning_thread;
   KavelThread* manager_thread;
   // Guards the three fields below; the backend sets it before any operation runs.
   KavelMutex* manager_mutex;

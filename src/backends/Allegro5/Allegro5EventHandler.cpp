@@ -13,6 +13,7 @@
 #include "Allegro5Thread.hpp"
 #include "Allegro5Workers.hpp"
 #include "CXX11Mutex.hpp"
+#include "KavelCallbackScope.hpp"
 #include "KavelLogger.hpp"
 #include "StringUtils.hpp"
 
@@ -61,6 +62,17 @@ struct SlotLease {
   ~SlotLease() { SlotNumbers::Instance().Give(number); }
   const int number;
 };
+
+// The calling thread's slot number, taken on its first delivery; -1 when every
+// number is taken.
+int CallingThreadSlot(int count) {
+  thread_local const SlotLease lease(count);
+  return lease.number;
+}
+
+// What a delivery's callback scope tells Destroy: which count it went into.
+const int kSlotDelivery = 1;
+const int kSharedDelivery = 2;
 
 // The two halves of an asymmetric fence between a delivery's count-in and its
 // look at the flag, and Destroy's lowering of the flag and its look at the counts.
@@ -131,7 +143,10 @@ class DeliveryCount {
       count.exchange(before + 1);
     }
   }
+  // The handler went during the delivery, and its counts with it.
+  void Abandon() { abandoned = true; }
   ~DeliveryCount() {
+    if (abandoned) return;
     if (own) {
       count.store(before, std::memory_order_release);
     } else {
@@ -145,6 +160,7 @@ class DeliveryCount {
   std::atomic<int>& count;
   const bool own;
   int before;
+  bool abandoned = false;
 };
 
 }  // namespace
@@ -157,7 +173,10 @@ Allegro5EventHandler::Allegro5EventHandler(std::string object_name, bool delay_e
       accepting(false),
       deliveries(0) {}
 
-Allegro5EventHandler::~Allegro5EventHandler() { Destroy(); }
+Allegro5EventHandler::~Allegro5EventHandler() {
+  destructing = true;
+  Destroy();
+}
 
 bool Allegro5EventHandler::Create() {
   Destroy();
@@ -174,9 +193,12 @@ bool Allegro5EventHandler::Create() {
     event_thread->Create(&Allegro5EventHandler::Allegro5EventThreadProcess, this);
     event_thread->Start();
     if (event_thread->Running()) {
+      // An exit on the event thread itself leaves that thread alone: it is the one
+      // running the exit.
       Allegro5Workers::Enlist(this, [this] {
+        if (!event_thread || KavelThread::Current() == event_thread) return;
         EndEventThread();
-        if (event_thread) event_thread->Destroy();
+        event_thread->Destroy();
       });
       return true;
     }
@@ -195,7 +217,7 @@ bool Allegro5EventHandler::Create() {
 }
 
 void Allegro5EventHandler::EndEventThread() {
-  if (!event_thread || !event_thread->Running()) return;
+  if (!event_thread || !event_thread->Running() || KavelThread::Current() == event_thread) return;
   KavelInfo() << StringPrintF("Allegro5EventHandler::Destroy (this = %p) - emitting close event to KavelThread %p",
                               static_cast<void*>(this), static_cast<void*>(event_thread))
               << std::endl;
@@ -204,18 +226,40 @@ void Allegro5EventHandler::EndEventThread() {
   if (mailbox.Post(kEndCommand)) event_thread->FinishThread();
 }
 
+bool Allegro5EventHandler::DestroyRefused() {
+  // Freeing the handler from inside its own delivery works (the delivery returns
+  // without touching it), but a Destroy that leaves the object in place would have
+  // the delivery go on with its mutex and condition variable gone; and on the
+  // event thread, ending the thread would wait for itself.
+  const bool own_thread = event_thread && KavelThread::Current() == event_thread;
+  if (destructing || (!own_thread && !KavelCallbackScope::Inside(this))) return false;
+  KavelError() << StringPrintF("Allegro5EventHandler::Destroy - refusing to destroy %s %s: it would wait for "
+                               "itself or leave a delivery on freed parts; destroy it once the delivery has "
+                               "returned, from the thread that owns it.",
+                               FullName(), own_thread ? "on its own event thread" : "inside its own delivery")
+               << std::endl;
+  return true;
+}
+
 void Allegro5EventHandler::Destroy() {
+  if (DestroyRefused()) return;
   StopAll();
   // A producer counts itself in before it looks at the flag, and the fence orders
   // the two steps here against those two: a producer either sees the flag down or
   // is counted in when its slot is read below, so once every count is seen at zero
-  // after the flag went down, no delivery can reach the parts freed below.
+  // after the flag went down, no delivery can reach the parts freed below. A
+  // delivery of the calling thread itself (the handler freed by a listener it
+  // called) is not waited for: it returns without touching what goes here.
   accepting.store(false);
   DeliveryFence::Heavy();
-  for (DeliverySlot& slot : delivery_slots) {
-    while (slot.depth.load() != 0) std::this_thread::yield();
+  const int own_slot =
+      KavelCallbackScope::Depth(this, kSlotDelivery) > 0 ? CallingThreadSlot(kDeliverySlots) : -1;
+  for (int i = 0; i < kDeliverySlots; ++i) {
+    if (i == own_slot) continue;
+    while (delivery_slots[i].depth.load() != 0) std::this_thread::yield();
   }
-  while (deliveries.load() != 0) std::this_thread::yield();
+  const int own_shared = KavelCallbackScope::Depth(this, kSharedDelivery);
+  while (deliveries.load() > own_shared) std::this_thread::yield();
   Allegro5Workers::Discharge(this);
   if (!event_thread) return;
   KavelInfo() << StringPrintF(
@@ -252,10 +296,12 @@ void Allegro5EventHandler::Admit(Delivery deliver) {
   // A producer that already sees the flag down does not count itself in: else a
   // few that keep calling could keep the count above zero and Destroy waiting.
   if (!accepting.load(std::memory_order_relaxed)) return;
-  thread_local const SlotLease lease(kDeliverySlots);
-  const bool own = lease.number >= 0;
-  const DeliveryCount count(own ? delivery_slots[lease.number].depth : deliveries, own);
+  const int slot = CallingThreadSlot(kDeliverySlots);
+  const bool own = slot >= 0;
+  const KavelCallbackScope scope(this, own ? kSlotDelivery : kSharedDelivery);
+  DeliveryCount count(own ? delivery_slots[slot].depth : deliveries, own);
   if (accepting.load()) deliver();
+  if (scope.Gone()) count.Abandon();
 }
 
 void Allegro5EventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {

@@ -26,6 +26,9 @@ class Allegro5EventHandler : public KavelEventHandler {
   ~Allegro5EventHandler() override;
 
   bool Create() override;
+  // Refused, with one ERROR line, on the handler's own event thread and inside a
+  // delivery of the handler (but for its destructor): freeing the handler there is
+  // what works.
   void Destroy() override;
   bool Valid() override;
   // The core's delivery, refused once Destroy has begun: a producer that took this
@@ -47,8 +50,10 @@ class Allegro5EventHandler : public KavelEventHandler {
 
  private:
   static intptr_t Allegro5EventThreadProcess(KavelThread* thread, void* data);
-  // Sends the end command and collects the thread, when it runs.
+  // Sends the end command and collects the thread, when it runs and is not the
+  // calling thread.
   void EndEventThread();
+  bool DestroyRefused();
   // Runs the delivery unless Destroy has begun, counted in for Destroy to wait out.
   template <class Delivery>
   void Admit(Delivery deliver);
@@ -70,6 +75,7 @@ class Allegro5EventHandler : public KavelEventHandler {
   };
   std::atomic<std::size_t> batch_limit;
   std::atomic<bool> accepting;
+  bool destructing = false;
   std::atomic<int> deliveries;
   DeliverySlot delivery_slots[kDeliverySlots];
 };

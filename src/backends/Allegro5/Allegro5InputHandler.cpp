@@ -7,6 +7,7 @@
 #include "Allegro5EventConversion.hpp"
 #include "Allegro5Workers.hpp"
 #include "InputState.hpp"
+#include "KavelCallbackScope.hpp"
 #include "KavelException.hpp"
 #include "KavelLibrary.hpp"
 #include "KavelLogger.hpp"
@@ -236,7 +237,10 @@ void Allegro5InputHandler::RegisterTouchInput() {
 }
 
 void Allegro5InputHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
+  const KavelCallbackScope scope(this);
   KavelEventSource::EmitEvent(event, thread);
+  // A listener may have freed this handler, its device handlers with it.
+  if (scope.Gone()) return;
   // The device handler queued the event before passing it here; nobody takes from
   // its queue, which would otherwise grow with every device event of a long run.
   Allegro5EventHandler* const devices[] = {&keyboard_handler, &mouse_handler, &joystick_handler, &touch_handler};

@@ -42,16 +42,13 @@ Allegro5System::Allegro5System() : KavelSystem("Allegro5System", "A5SYS") {}
 
 Allegro5System::~Allegro5System() { Shutdown(); }
 
-void Allegro5System::Shutdown() {
-  // Asked before anything goes: Allegro's uninstall would destroy the displays of
-  // the thread that owns the windows under it.
-  if (ShutdownRefused()) return;
-  KavelSystem::Shutdown();
+bool Allegro5System::PrivateShutdownSystem() {
   // Workers of objects the system does not own would wait on queues that go with
   // Allegro's system.
   Allegro5Workers::EndAll();
   ForgetAllegroXConnections();
   if (AllegroUp()) al_uninstall_system();
+  return true;
 }
 
 void Allegro5System::Rest(double seconds) {

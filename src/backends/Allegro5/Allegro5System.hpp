@@ -24,9 +24,6 @@ class Allegro5System : public KavelSystem {
   Allegro5System();
   ~Allegro5System() override;
 
-  // The core's shutdown, then every worker still alive is ended and Allegro is
-  // uninstalled.
-  void Shutdown() override;
   void Rest(double seconds) override;
   const char* GetSystemName() override { return "Allegro5"; }
 
@@ -53,6 +50,10 @@ class Allegro5System : public KavelSystem {
   KavelMutex* PrivateCreateMutex(std::string name, bool recursive, bool timed) override;
   KavelClipboard* PrivateCreateClipboard(std::string name) override;
   KavelWindowManager* PrivateCreateWindowManager() override;
+  // After the core's shutdown has freed the system's objects: every worker still
+  // alive is ended and Allegro is uninstalled, while the thread that owns the
+  // windows is still the only one allowed to ask for anything.
+  bool PrivateShutdownSystem() override;
 };
 
 KavelSystem* CreateAllegro5System();

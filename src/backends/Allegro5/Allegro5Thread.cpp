@@ -54,7 +54,17 @@ bool Allegro5Thread::Create(KavelThreadProcess new_process, void* new_data) {
   return true;
 }
 
+bool Allegro5Thread::RefusedOnItself(const char* operation, const char* what) {
+  if (KavelThread::Current() != this) return false;
+  KavelError() << StringPrintF("Allegro5Thread::%s - refusing to %s %s on that very thread: a thread cannot wait for "
+                               "its own end.",
+                               operation, what, FullName())
+               << std::endl;
+  return true;
+}
+
 void Allegro5Thread::Destroy() {
+  if (RefusedOnItself("Destroy", "destroy")) return;
   if (a5thread) {
     if (Running()) Join();
     al_destroy_thread(a5thread);
@@ -111,12 +121,14 @@ void Allegro5Thread::SignalToStop() {
 }
 
 intptr_t Allegro5Thread::Join() {
+  if (RefusedOnItself("Join", "join")) return -1;
   SignalToStop();
   return FinishThread();
 }
 
 intptr_t Allegro5Thread::FinishThread() {
   if (!a5thread) return -1;
+  if (RefusedOnItself("FinishThread", "wait for")) return -1;
   if (!result_pending.load()) {
     KavelWarn() << StringPrintF("Allegro5Thread::FinishThread() : thread %s has no run to finish.", FullName())
                 << std::endl;

@@ -24,6 +24,9 @@ class Allegro5Thread : public KavelThread {
   void Destroy() override;
   void Start() override;
   void SignalToStop() override;
+  // Join, FinishThread and Destroy on the thread itself (from its own process)
+  // would wait for their own caller: each is refused there with one ERROR line,
+  // changing nothing; Join and FinishThread then give -1.
   intptr_t Join() override;
   // -1 at once when there is no run to collect: no native thread, never started,
   // or its result already taken. Otherwise blocks until the process has returned.
@@ -39,6 +42,7 @@ class Allegro5Thread : public KavelThread {
 
  private:
   static void* A5ThreadWrapperProcess(ALLEGRO_THREAD* native, void* arg);
+  bool RefusedOnItself(const char* operation, const char* what);
 
   ALLEGRO_THREAD* a5thread;
   void* data;

@@ -7,6 +7,7 @@
 #include "Allegro5Workers.hpp"
 #include "KavelEventHandler.hpp"
 #include "KavelLogger.hpp"
+#include "StringUtils.hpp"
 
 namespace {
 
@@ -46,9 +47,12 @@ bool Allegro5Timer::Create(double period) {
   if (ethread->Valid()) {
     ethread->Start();
     if (mailbox.Send(kPing, ethread)) {
+      // An exit on the worker itself (from a listener of a tick) leaves the worker
+      // alone: it is the thread running the exit.
       Allegro5Workers::Enlist(this, [this] {
+        if (!ethread || OnOwnWorker()) return;
         Close();
-        if (ethread) ethread->Destroy();
+        ethread->Destroy();
       });
       return true;
     }
@@ -69,7 +73,19 @@ bool Allegro5Timer::Create(double period) {
   return false;
 }
 
+bool Allegro5Timer::OnOwnWorker() const { return ethread && KavelThread::Current() == ethread; }
+
+bool Allegro5Timer::RefusedOnOwnWorker(const char* operation, const char* what) {
+  if (!OnOwnWorker()) return false;
+  KavelError() << StringPrintF("Allegro5Timer::%s - refusing to %s %s on its own worker: only this thread counts its "
+                               "ticks and answers its commands.",
+                               operation, what, FullName())
+               << std::endl;
+  return true;
+}
+
 void Allegro5Timer::Destroy() {
+  if (RefusedOnOwnWorker("Destroy", "destroy")) return;
   KavelInfo() << "Allegro5Timer::Destroy this=" << static_cast<void*>(this) << std::endl;
   KavelEventSource::StopBroadcasting();
   Close();
@@ -100,12 +116,32 @@ bool Allegro5Timer::SendCommand(Command command, const char* operation) {
   return false;
 }
 
-void Allegro5Timer::Start() { SendCommand(kStart, "Start"); }
+// A listener of a tick runs on the worker, which would wait for its own echo: the
+// worker carries its own commands out at once instead.
+void Allegro5Timer::Start() {
+  if (OnOwnWorker()) {
+    if (a5timer) al_start_timer(a5timer);
+    return;
+  }
+  SendCommand(kStart, "Start");
+}
 
-void Allegro5Timer::Stop() { SendCommand(kStop, "Stop"); }
+void Allegro5Timer::Stop() {
+  if (OnOwnWorker()) {
+    if (a5timer) al_stop_timer(a5timer);
+    return;
+  }
+  SendCommand(kStop, "Stop");
+}
 
 int Allegro5Timer::Close() {
   if (!ethread || !ethread->Running()) return 0;
+  if (OnOwnWorker()) {
+    // The worker ends once the tick it is in has been delivered; what it counted
+    // so far is all it will count.
+    end_requested.store(true);
+    return worker_count.load();
+  }
   mailbox.Send(kEnd, ethread);
   // The worker echoes the end command before it returns; should it have ended on
   // its own meanwhile, its finish event is waiting all the same.
@@ -114,6 +150,7 @@ int Allegro5Timer::Close() {
 }
 
 void Allegro5Timer::WaitForTick(KavelThread*) {
+  if (RefusedOnOwnWorker("WaitForTick", "wait for a tick of")) return;
   std::unique_lock<std::mutex> lock(tick_mutex);
   const uint64_t seen = worker_ticks;
   while (worker_ticks == seen) {
@@ -140,14 +177,15 @@ bool Allegro5Timer::Ticking() { return a5timer && ethread && ethread->Running() 
 
 intptr_t Allegro5Timer::A5TimerProcess(KavelThread* thread, void* data) {
   Allegro5Timer* timer = static_cast<Allegro5Timer*>(data);
-  int count = 0;
+  timer->end_requested.store(false);
+  timer->worker_count.store(0);
   bool end = false;
   for (;;) {
-    if (thread->ShouldStop() || end) return count;
+    if (thread->ShouldStop() || end || timer->end_requested.load()) return timer->worker_count.load();
     ALLEGRO_EVENT event;
     al_wait_for_event(timer->process_queue, &event);
     if (event.type == ALLEGRO_EVENT_TIMER && event.timer.source == timer->a5timer) {
-      ++count;
+      timer->worker_count.fetch_add(1);
       timer->Tick(event.timer.timestamp, thread);
       {
         std::lock_guard<std::mutex> lock(timer->tick_mutex);

@@ -1,6 +1,7 @@
 #ifndef KAVEL_ALLEGRO5_TIMER_HPP
 #define KAVEL_ALLEGRO5_TIMER_HPP
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -25,15 +26,21 @@ class Allegro5Timer : public KavelTimer {
   ~Allegro5Timer() override;
 
   bool Create(double seconds_per_tick) override;
+  // Refused, with one ERROR line, on the timer's own worker (from a listener of its
+  // tick): it would wait for that very thread.
   void Destroy() override;
-  // Start and Stop on a timer whose worker does not run send nothing and warn.
+  // Start and Stop on a timer whose worker does not run send nothing and warn. On
+  // the worker itself they take effect at once.
   void Start() override;
   void Stop() override;
   // The number of ticks the worker counted; 0, sending nothing, when no worker runs.
+  // On the worker itself: the worker ends once the tick under way is delivered,
+  // and the count so far is returned.
   int Close() override;
   // Blocks until the worker has counted the next tick (the worker counts every
   // tick, so nothing is counted twice); returns at once when the timer is not
-  // ticking or has no running worker.
+  // ticking or has no running worker. Refused on the worker itself, which would
+  // wait for a tick only it counts.
   void WaitForTick(KavelThread* thread) override;
   void* NativeSource() override { return a5timer; }
   // The reply queue hears only echoes: this discards any left behind.
@@ -51,6 +58,8 @@ class Allegro5Timer : public KavelTimer {
  private:
   static intptr_t A5TimerProcess(KavelThread* thread, void* data);
   bool SendCommand(Command command, const char* operation);
+  bool OnOwnWorker() const;
+  bool RefusedOnOwnWorker(const char* operation, const char* what);
 
   ALLEGRO_TIMER* a5timer;
   ALLEGRO_EVENT_QUEUE* process_queue;
@@ -62,6 +71,9 @@ class Allegro5Timer : public KavelTimer {
   std::mutex tick_mutex;
   std::condition_variable tick_signal;
   uint64_t worker_ticks;
+  // The ticks the worker counted in its run, and a Close asked on the worker.
+  std::atomic<int> worker_count{0};
+  std::atomic<bool> end_requested{false};
 };
 
 #endif

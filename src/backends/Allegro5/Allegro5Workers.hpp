@@ -17,9 +17,13 @@ class Allegro5Workers {
  public:
   // Adds or replaces the action of an owner.
   static void Enlist(const void* owner, std::function<void()> end_worker);
+  // Forgets the owner's action. While that action runs on another thread, waits
+  // until it has run: the owner is about to be freed.
   static void Discharge(const void* owner);
-  // Ends every enlisted worker, the newest first, and forgets them. The actions
-  // run without the list's lock, so they may discharge their owners.
+  // Ends every enlisted worker, the newest first, and forgets them. Each action is
+  // taken from the list when its turn comes and runs without the list's lock, so an
+  // action may discharge its own owner and others: an owner discharged before its
+  // turn is not ended here.
   static void EndAll();
   static size_t Count();
   static bool Enlisted(const void* owner);

@@ -79,16 +79,24 @@ TEST(Allegro5SystemShutdownTest, ShutdownEndsEveryWorkerBeforeItsObjectsGoAndUni
   EXPECT_EQ(system->GetSystemClipboard(), nullptr);
   EXPECT_EQ(input_timer, nullptr);
 
-  // With Allegro gone every step and factory fails quietly instead of asserting.
+  // With Allegro gone every step fails without reaching Allegro, and every factory
+  // is refused with one line of its own instead of tripping Allegro's assertions.
   log.Clear();
   EXPECT_FALSE(system->InitializeImages());
-  EXPECT_TRUE(log.Contains("Allegro failed to initialize image addon."));
+  EXPECT_TRUE(log.Contains("Kavel : Failed to initialize images."));
   EXPECT_FALSE(system->InstallKeyboard());
-  EXPECT_TRUE(log.Contains("Allegro 5 failed to install keyboard."));
+  EXPECT_TRUE(log.Contains("Kavel : Failed to install keyboard."));
+  log.Clear();
   EXPECT_EQ(system->CreateEventHandler("late queue", false), nullptr);
   EXPECT_EQ(system->CreateTimer("late timer"), nullptr);
   EXPECT_EQ(system->CreateThread("late thread", &BusyProcess, &busy), nullptr);
-  EXPECT_THROW(system->GetSystemQueue(), KavelException);
+  EXPECT_EQ(system->CreateMutex("late mutex", false, false), nullptr);
+  EXPECT_EQ(system->GetSystemQueue(), nullptr);
+  EXPECT_EQ(log.Count("refusing to create"), 4) << log.Text();
+  for (const char* name : {"\"late queue\"", "\"late timer\"", "\"late thread\"", "\"late mutex\""}) {
+    EXPECT_TRUE(log.Contains(std::string(name) + ": the system is not started")) << name << "\n" << log.Text();
+  }
+  EXPECT_EQ(log.Count("KAVEL ERROR"), 4) << log.Text();
 
   // Calling it again deletes nothing twice, and neither does the destructor, which
   // runs it once more when the library goes.
