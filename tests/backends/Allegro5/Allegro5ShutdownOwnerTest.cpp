@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include <allegro5/allegro.h>
+
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "A5TestUtil.hpp"
+#include "Allegro5System.hpp"
+#include "Allegro5Workers.hpp"
+#include "KavelEventHandler.hpp"
+#include "KavelLibrary.hpp"
+#include "KavelTimer.hpp"
+#include "LogCapture.hpp"
+
+// Last: Xlib's macros would clash with names in the headers above.
+#include <X11/Xlib.h>
+
+namespace {
+
+const char kOwnerRule[] = "only on the thread that made";
+
+std::vector<std::string> ErrorLines(const LogCapture& log) {
+  std::vector<std::string> errors;
+  for (const std::string& line : log.Lines()) {
+    if (line.find("KAVEL ERROR") != std::string::npos) errors.push_back(line);
+  }
+  return errors;
+}
+
+// Runs the requests on a thread of its own and gives the name the refusals give it.
+std::string OnAWorker(const std::function<void()>& requests) {
+  std::string name;
+  std::thread worker([&] {
+    std::ostringstream id;
+    id << "native thread " << std::this_thread::get_id();
+    name = id.str();
+    requests();
+  });
+  worker.join();
+  return name;
+}
+
+// A worker's requests: each must be refused with one line, and none may reach a
+// platform that is going or gone.
+void AskForObjects(KavelSystem* system, std::vector<bool>* made) {
+  made->push_back(system->CreateEventHandler("worker's queue", false) != nullptr);
+  made->push_back(system->CreateTimer("worker's timer") != nullptr);
+  made->push_back(system->CreateThread("worker's thread", nullptr, nullptr) != nullptr);
+  made->push_back(system->CreateMutex("worker's mutex", false, false) != nullptr);
+}
+
+void ExpectEachRefused(const std::vector<std::string>& errors, const std::string& why, size_t count) {
+  ASSERT_EQ(errors.size(), count);
+  for (const std::string& line : errors) {
+    EXPECT_NE(line.find("refusing to"), std::string::npos) << line;
+    EXPECT_NE(line.find(why), std::string::npos) << line;
+  }
+}
+
+// The thread that owns the windows keeps the rule while its own shutdown frees the
+// objects and uninstalls Allegro: a worker asking meanwhile is refused as before,
+// and so is the owner itself. After the shutdown nothing is made on the
+// uninstalled Allegro, the owner is forgotten (the library may then go from
+// anywhere), and a new start makes its thread the owner again.
+TEST(Allegro5ShutdownOwnerTest, TheOwnerKeepsTheRuleThroughItsShutdownAndANewStartTakesItAgain) {
+  RequireDisplay();
+  // A client of our own keeps the X server from resetting between the two starts.
+  Display* keep_server = XOpenDisplay(nullptr);
+  ASSERT_NE(keep_server, nullptr);
+  Allegro5System* system = GetAllegro5System();
+  ASSERT_NE(system, nullptr);
+  ASSERT_TRUE(system->Initialize(2047) & KAVEL_SYSTEM);
+  ASSERT_NE(system->CreateEventHandler("owner's queue", false), nullptr);
+
+  // Run by the shutdown once every object of the system is freed, while Allegro is
+  // still installed: the moment the owner used to be forgotten already.
+  std::vector<bool> made_meanwhile;
+  std::vector<std::string> during_worker_errors;
+  std::vector<std::string> during_owner_errors;
+  std::string worker_name;
+  bool allegro_up_meanwhile = false;
+  int token = 0;
+  Allegro5Workers::Enlist(&token, [&] {
+    allegro_up_meanwhile = al_is_system_installed();
+    LogCapture log;
+    worker_name = OnAWorker([&] {
+      AskForObjects(system, &made_meanwhile);
+      system->Shutdown();
+      KavelLibrary::ShutDown();
+    });
+    during_worker_errors = ErrorLines(log);
+    log.Clear();
+    made_meanwhile.push_back(system->CreateEventHandler("owner's late queue", false) != nullptr);
+    during_owner_errors = ErrorLines(log);
+  });
+  Within(30, "the owner's shutdown", [&] { system->Shutdown(); });
+  EXPECT_TRUE(allegro_up_meanwhile);
+  EXPECT_EQ(made_meanwhile, std::vector<bool>(5, false));
+  ExpectEachRefused(during_worker_errors, std::string(" on ") + worker_name + ": ", 6);
+  for (const std::string& line : during_worker_errors) EXPECT_NE(line.find(kOwnerRule), std::string::npos) << line;
+  ExpectEachRefused(during_owner_errors, "the system is shutting down", 1);
+  EXPECT_TRUE(KavelLibrary::Alive());
+  ASSERT_FALSE(al_is_system_installed());
+
+  // Uninstalled: one line each, nothing reaches Allegro.
+  {
+    LogCapture log;
+    std::vector<bool> made_after;
+    OnAWorker([&] { AskForObjects(system, &made_after); });
+    AskForObjects(system, &made_after);
+    EXPECT_EQ(made_after, std::vector<bool>(8, false));
+    ExpectEachRefused(ErrorLines(log), "the system is not started", 8);
+    EXPECT_FALSE(log.Contains(kOwnerRule)) << log.Text();
+  }
+
+  // A new start works as the first did, and the owner is recorded again.
+  ASSERT_TRUE(system->Initialize(2047) & KAVEL_SYSTEM);
+  {
+    LogCapture log;
+    std::vector<bool> made;
+    const std::string name = OnAWorker([&] {
+      AskForObjects(system, &made);
+      KavelLibrary::ShutDown();
+    });
+    EXPECT_EQ(made, std::vector<bool>(4, false));
+    ExpectEachRefused(ErrorLines(log), std::string(" on ") + name + ": ", 5);
+    EXPECT_TRUE(KavelLibrary::Alive());
+    KavelEventHandler* queue = system->CreateEventHandler("second start's queue", false);
+    ASSERT_NE(queue, nullptr);
+    EXPECT_TRUE(queue->Valid());
+    KavelTimer* timer = system->CreateTimer("second start's timer");
+    ASSERT_NE(timer, nullptr);
+    EXPECT_TRUE(timer->Create(0.01));
+  }
+
+  // Once the owner has shut down, nobody owns the windows: the library goes from a
+  // worker too.
+  Within(30, "the second shutdown", [&] { system->Shutdown(); });
+  {
+    LogCapture log;
+    Within(30, "the library's end on a worker", [] { OnAWorker([] { KavelLibrary::ShutDown(); }); });
+    EXPECT_TRUE(ErrorLines(log).empty()) << log.Text();
+    EXPECT_FALSE(KavelLibrary::Alive());
+  }
+  XCloseDisplay(keep_server);
+}
+
+}  // namespace
