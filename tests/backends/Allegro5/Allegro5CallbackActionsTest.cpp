@@ -38,6 +38,7 @@
 #include "Allegro5Workers.hpp"
 #include "KavelEventListener.hpp"
 #include "KavelLibrary.hpp"
+#include "KavelLogger.hpp"
 #include "KavelMutex.hpp"
 #include "KavelWindowManager.hpp"
 #include "KavelObjectRegistry.hpp"
@@ -264,9 +265,16 @@ KavelEventSource* SelfSource(World& w) {
   }
 }
 
+// What the capture holds so far, read under the logger's own lock: the other
+// threads log meanwhile.
+std::string LogText(const World& w) {
+  const KavelLogGuard hold = KavelLogWithPrefix(nullptr);
+  return w.log->Text();
+}
+
 // The action itself, on the callback's thread.
 void RunAction(World& w) {
-  const size_t log_start = w.log->Text().size();
+  const size_t log_start = LogText(w).size();
   switch (w.action) {
     case Action::kFreeSelf:
       switch (w.callback) {
@@ -335,7 +343,7 @@ void RunAction(World& w) {
     case Action::kCloseWindow: w.system->FreeGraphicsContext(w.other_window); break;
   }
   // Only what this thread's action logged: other threads log meanwhile.
-  const std::string text = w.log->Text();
+  const std::string text = LogText(w);
   w.action_log = text.size() > log_start ? text.substr(log_start) : std::string();
   w.error_lines = ErrorLines(w.action_log);
 }

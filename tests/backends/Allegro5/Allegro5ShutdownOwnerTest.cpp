@@ -73,7 +73,12 @@ TEST(Allegro5ShutdownOwnerTest, TheOwnerKeepsTheRuleThroughItsShutdownAndANewSta
   ASSERT_NE(keep_server, nullptr);
   Allegro5System* system = GetAllegro5System();
   ASSERT_NE(system, nullptr);
-  ASSERT_TRUE(system->Initialize(2047) & KAVEL_SYSTEM);
+  // The first start leaves the joystick out: Allegro's joystick driver never frees
+  // its hotplug thread, and the second start would drop the only pointer to it.
+  ASSERT_TRUE(system->InitializeSystem());
+  system->InstallKeyboard();
+  system->InstallMouse();
+  ASSERT_TRUE(system->FinalizeSystem());
   ASSERT_NE(system->CreateEventHandler("owner's queue", false), nullptr);
 
   // Run by the shutdown once every object of the system is freed, while Allegro is
