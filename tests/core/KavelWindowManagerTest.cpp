@@ -16,6 +16,7 @@
 #include "KavelInputHandler.hpp"
 #include "KavelObjectRegistry.hpp"
 #include "LogCapture.hpp"
+#include "OnPlainThread.hpp"
 #include "RecordingGraphicsContext.hpp"
 #include "StringUtils.hpp"
 #include "TestSystem.hpp"
@@ -384,17 +385,7 @@ namespace {
 // Runs a request on a thread of its own, plain or run by a thread object, and
 // gives the name the log lines should give that thread.
 std::string RunElsewhere(bool framework_thread, const std::function<void()>& request) {
-  if (!framework_thread) {
-    std::string name;
-    std::thread plain([&] {
-      std::ostringstream id;
-      id << "native thread " << std::this_thread::get_id();
-      name = id.str();
-      request();
-    });
-    plain.join();
-    return name;
-  }
+  if (!framework_thread) return OnPlainThread(request);
   FakeThread worker("window requester");
   worker.Create(
       [](KavelThread*, void* data) -> intptr_t {

@@ -2,10 +2,7 @@
 
 #include <allegro5/allegro.h>
 
-#include <functional>
-#include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "A5TestUtil.hpp"
@@ -15,6 +12,7 @@
 #include "KavelLibrary.hpp"
 #include "KavelTimer.hpp"
 #include "LogCapture.hpp"
+#include "OnPlainThread.hpp"
 
 // Last: Xlib's macros would clash with names in the headers above.
 #include <X11/Xlib.h>
@@ -29,19 +27,6 @@ std::vector<std::string> ErrorLines(const LogCapture& log) {
     if (line.find("KAVEL ERROR") != std::string::npos) errors.push_back(line);
   }
   return errors;
-}
-
-// Runs the requests on a thread of its own and gives the name the refusals give it.
-std::string OnAWorker(const std::function<void()>& requests) {
-  std::string name;
-  std::thread worker([&] {
-    std::ostringstream id;
-    id << "native thread " << std::this_thread::get_id();
-    name = id.str();
-    requests();
-  });
-  worker.join();
-  return name;
 }
 
 // A worker's requests: each must be refused with one line, and none may reach a
@@ -92,7 +77,7 @@ TEST(Allegro5ShutdownOwnerTest, TheOwnerKeepsTheRuleThroughItsShutdownAndANewSta
   Allegro5Workers::Enlist(&token, [&] {
     allegro_up_meanwhile = al_is_system_installed();
     LogCapture log;
-    worker_name = OnAWorker([&] {
+    worker_name = OnPlainThread([&] {
       AskForObjects(system, &made_meanwhile);
       system->Shutdown();
       KavelLibrary::ShutDown();
@@ -115,7 +100,7 @@ TEST(Allegro5ShutdownOwnerTest, TheOwnerKeepsTheRuleThroughItsShutdownAndANewSta
   {
     LogCapture log;
     std::vector<bool> made_after;
-    OnAWorker([&] { AskForObjects(system, &made_after); });
+    OnPlainThread([&] { AskForObjects(system, &made_after); });
     AskForObjects(system, &made_after);
     EXPECT_EQ(made_after, std::vector<bool>(8, false));
     ExpectEachRefused(ErrorLines(log), "the system is not started", 8);
@@ -127,7 +112,7 @@ TEST(Allegro5ShutdownOwnerTest, TheOwnerKeepsTheRuleThroughItsShutdownAndANewSta
   {
     LogCapture log;
     std::vector<bool> made;
-    const std::string name = OnAWorker([&] {
+    const std::string name = OnPlainThread([&] {
       AskForObjects(system, &made);
       KavelLibrary::ShutDown();
     });
@@ -147,7 +132,7 @@ TEST(Allegro5ShutdownOwnerTest, TheOwnerKeepsTheRuleThroughItsShutdownAndANewSta
   Within(30, "the second shutdown", [&] { system->Shutdown(); });
   {
     LogCapture log;
-    Within(30, "the library's end on a worker", [] { OnAWorker([] { KavelLibrary::ShutDown(); }); });
+    Within(30, "the library's end on a worker", [] { OnPlainThread([] { KavelLibrary::ShutDown(); }); });
     EXPECT_TRUE(ErrorLines(log).empty()) << log.Text();
     EXPECT_FALSE(KavelLibrary::Alive());
   }
