@@ -339,8 +339,7 @@ TEST(CrashHooks, ACrashHandedBackToTheHooksEndsByItsOwnSignal) {
   } cases[] = {
       {"started, a handler that puts back what it found, started again", "DHPH", kFault, Died(SIGSEGV), "theirs;"},
       {"started, a handler that puts back what it found, started again", "DHPH", kSentSegv, Died(SIGSEGV), "theirs;"},
-      {"started, a handler that puts back what it found, started again", "DHPH", kKilledSegv, Died(SIGSEGV),
-       "theirs;"},
+      {"started, a handler that puts back what it found, started again", "DHPH", kKilledSegv, Died(SIGSEGV), "theirs;"},
       {"started, a handler that calls what it found, started again", "DHCH", kFault, Died(SIGSEGV), "theirs;"},
       {"started, a handler that calls what it found, started again", "DHCH", kSentSegv, Died(SIGSEGV), "theirs;"},
       {"started three times, the handler installed between each", "DHPHPH", kFault, Died(SIGSEGV), "theirs;"},
@@ -348,8 +347,7 @@ TEST(CrashHooks, ACrashHandedBackToTheHooksEndsByItsOwnSignal) {
       {"started, a handler that puts back what it found", "DHP", kFault, Died(SIGSEGV), "theirs;"},
       // The program's handler still has each crash that it handles.
       {"started, a handler that recovers, started again", "DHRH", kTwoFaultsRecovered, Exited(0), "theirs;theirs;"},
-      {"started, a handler that recovers, started again", "DHRH", kSameFaultAfterAStart, Exited(0),
-       "theirs;theirs;"},
+      {"started, a handler that recovers, started again", "DHRH", kSameFaultAfterAStart, Exited(0), "theirs;theirs;"},
   };
   for (const auto& c : cases) {
     const std::string name = std::string(c.crash.name) + ", " + c.name + " (" + c.steps + ")";

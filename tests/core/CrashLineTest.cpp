@@ -199,7 +199,8 @@ TEST(CrashLine, TheLogFileHasTheLineBeforeTheTerminal) {
   close(ends[1]);
   std::string terminal;
   char buffer[256];
-  for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;) terminal.append(buffer, static_cast<size_t>(got));
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;)
+    terminal.append(buffer, static_cast<size_t>(got));
   close(ends[0]);
   EXPECT_EQ(status, "died of signal " + std::to_string(SIGXFSZ));
   EXPECT_EQ(terminal, "");

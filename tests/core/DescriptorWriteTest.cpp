@@ -209,8 +209,7 @@ void SetBlocking(int fd, bool blocking) {
 void Fill(int fd, bool socket) {
   SetBlocking(fd, false);
   const std::string block(4096, 'f');
-  while ((socket ? send(fd, block.data(), block.size(), MSG_DONTWAIT) : write(fd, block.data(), block.size())) > 0) {
-  }
+  while ((socket ? send(fd, block.data(), block.size(), MSG_DONTWAIT) : write(fd, block.data(), block.size())) > 0) {}
   SetBlocking(fd, true);
 }
 
@@ -294,9 +293,7 @@ std::string WriteLineTo(Target target) {
       takes_it = false;
       break;
     }
-    case Target::kFile:
-      fd = open("without_waiting.txt", O_RDWR | O_CREAT | O_TRUNC, 0644);
-      break;
+    case Target::kFile: fd = open("without_waiting.txt", O_RDWR | O_CREAT | O_TRUNC, 0644); break;
     case Target::kNull: fd = open("/dev/null", O_WRONLY); break;
   }
   if (fd < 0) return "no descriptor";

@@ -27,8 +27,9 @@ class PrivateXServer {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     const std::string fd = std::to_string(pipe_fds[1]);
-    const char* argv[] = {"Xvfb",   "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24",
-                          over_tcp ? "-listen" : "-nolisten", "tcp", nullptr};
+    const char* argv[] = {
+        "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", over_tcp ? "-listen" : "-nolisten",
+        "tcp",  nullptr};
     const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);

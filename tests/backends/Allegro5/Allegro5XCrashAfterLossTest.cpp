@@ -126,9 +126,10 @@ Ending RunChild(
 
 // A child that starts Allegro on a fresh X server, then waits for the parent, which
 // kills the server first when the connection is to be lost, and then crashes.
-Ending RunCrashAfterStart(const std::string& name, bool lose_connection, const std::function<void()>& before_start,
-                          const std::function<void()>& crash, std::string* display_name, int starts = 1,
-                          bool over_tcp = false, const std::function<void()>& between_starts = [] {}) {
+Ending RunCrashAfterStart(
+    const std::string& name, bool lose_connection, const std::function<void()>& before_start,
+    const std::function<void()>& crash, std::string* display_name, int starts = 1, bool over_tcp = false,
+    const std::function<void()>& between_starts = [] {}) {
   PrivateXServer server;
   if (!server.Start(over_tcp)) return Ending();
   *display_name = std::getenv("DISPLAY");
