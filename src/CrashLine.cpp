@@ -31,8 +31,11 @@ void KeepCrashLogFile(const std::string& path) {
 
 void WriteCrashLine(const char* text, size_t length) {
   if (!text) return;
-  // A failure has nowhere to be reported: the process is ending.
-  WriteAllToDescriptor(STDOUT_FILENO, text, length);
+  // A failure has nowhere to be reported: the process is ending. The file first,
+  // and the terminal only as far as it takes the line at once: a full pipe to a
+  // paused pager, or a stopped terminal, would otherwise hold the process here for
+  // good, short of its end.
   const int fd = crash_log_fd.load();
   if (fd >= 0) WriteAllToDescriptor(fd, text, length);
+  WriteToDescriptorWithoutWaiting(STDOUT_FILENO, text, length);
 }

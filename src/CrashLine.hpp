@@ -10,8 +10,8 @@
 // line can reach it with write(2) alone. The logger names its file here whenever
 // it opens one.
 void KeepCrashLogFile(const std::string& path);
-// Writes the text to standard output and to the log file named last. Uses nothing
-// but write(2): safe in a signal handler.
+// Writes the text to the log file named last, then to standard output as far as
+// it takes the text without waiting. Safe in a signal handler.
 void WriteCrashLine(const char* text, size_t length);
 
 #endif

@@ -10,4 +10,12 @@
 // may have been written.
 bool WriteAllToDescriptor(int fd, const char* data, size_t size);
 
+// Writes what the descriptor takes without waiting for anyone: a pipe or a
+// terminal whose reader has stopped, or a full socket, gets what fits at once and
+// no more; a pipe whose reader is gone is not written to, as a write would raise
+// SIGPIPE, and a socket never raises it. A file on disk takes it all. The
+// descriptor's own flags are left as they are: other processes may share them.
+// True when every byte was written. Safe in a signal handler.
+bool WriteToDescriptorWithoutWaiting(int fd, const char* data, size_t size);
+
 #endif

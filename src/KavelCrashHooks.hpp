@@ -12,7 +12,11 @@ void AbortSignalHandler(int signal);
 // handed on to the action that was in place before, which then applies as the
 // kernel would have applied it, with its own flags: the crash ends with its own
 // signal and core, or goes to the program's own handler. The earlier actions are
-// taken once; installing again keeps them.
+// taken once; installing again keeps them, unless the program has put in an
+// action of its own meanwhile, which is then the earlier one. A crash that the
+// earlier action hands back to the hooks (directly, or by putting back the action
+// it found) ends by its own signal, on whichever thread and whatever the order of
+// installations.
 void InstallCrashHooks();
 
 // Asked on every crash that the hooks see, on whichever thread crashed, before the

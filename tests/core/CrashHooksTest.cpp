@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <pthread.h>
+#include <setjmp.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <exception>
 #include <functional>
@@ -104,7 +107,14 @@ Ending RunChild(const std::function<void()>& body) {
   close(fds[1]);
   Ending ending;
   char chunk[256];
-  for (ssize_t n; (n = read(fds[0], chunk, sizeof(chunk))) > 0;) ending.record.append(chunk, static_cast<size_t>(n));
+  // A handler that runs for ever says so soon enough.
+  const size_t kShown = 200;
+  size_t received = 0;
+  for (ssize_t n; (n = read(fds[0], chunk, sizeof(chunk))) > 0;) {
+    if (received < kShown) ending.record.append(chunk, std::min(static_cast<size_t>(n), kShown - received));
+    received += static_cast<size_t>(n);
+  }
+  if (received > kShown) ending.record += "... (" + std::to_string(received) + " bytes)";
   close(fds[0]);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -128,6 +138,10 @@ const Crash kSentSegv = {"SIGSEGV sent", SIGSEGV, [] { raise(SIGSEGV); }};
 const Crash kSentFpe = {"SIGFPE sent", SIGFPE, [] { raise(SIGFPE); }};
 // kill's signals carry a code of 0, raise's a negative one.
 const Crash kKilledSegv = {"SIGSEGV sent by kill", SIGSEGV, [] { kill(getpid(), SIGSEGV); }};
+// From one place, so that the two meet the hooks at the same point.
+const Crash kKilledSegvTwice = {"SIGSEGV sent by kill twice", SIGSEGV, [] {
+                                  for (int i = 0; i < 2; ++i) kill(getpid(), SIGSEGV);
+                                }};
 
 // What the crash does once the hooks stand over the earlier action is what it did
 // before them: the earlier action applies with its own flags.
@@ -151,6 +165,7 @@ TEST(CrashHooks, ACrashNoFilterClaimsMeetsTheEarlierActionAsTheKernelWouldApplyI
       {"ignored", Earlier::kIgnored, kFault, 1, Died(SIGSEGV), ""},
       {"ignored", Earlier::kIgnored, kIllegal, 1, Died(SIGILL), ""},
       {"ignored", Earlier::kIgnored, kSentSegv, 1, Exited(0), ""},
+      {"ignored", Earlier::kIgnored, kKilledSegvTwice, 1, Exited(0), ""},
       {"a handler that resets itself and returns", Earlier::kResetsAndReturns, kFault, 1, Died(SIGSEGV), "theirs;"},
       {"a handler that resets itself and returns", Earlier::kResetsAndReturns, kBusError, 1, Died(SIGBUS), "theirs;"},
       {"a handler with SA_SIGINFO that resets itself and returns", Earlier::kResetsAndReturnsWithInfo, kFault, 1,
@@ -162,6 +177,7 @@ TEST(CrashHooks, ACrashNoFilterClaimsMeetsTheEarlierActionAsTheKernelWouldApplyI
       {"the default", Earlier::kDefault, kFault, 2, Died(SIGSEGV), ""},
       {"the default", Earlier::kDefault, kSentSegv, 2, Died(SIGSEGV), ""},
       {"ignored", Earlier::kIgnored, kFault, 2, Died(SIGSEGV), ""},
+      {"ignored", Earlier::kIgnored, kKilledSegvTwice, 2, Exited(0), ""},
       {"a handler that resets itself and returns", Earlier::kResetsAndReturnsWithInfo, kFault, 2, Died(SIGSEGV),
        "theirs;"},
   };
@@ -231,6 +247,160 @@ TEST(CrashHooks, ACrashTheFilterDeclinesTakesItsOwnCourse) {
     EXPECT_EQ(ending.status, crash.status) << crash.name;
     EXPECT_EQ(ending.record, "filter;") << crash.name;
   }
+}
+
+// What the program's own handler found when it was installed: the hooks, when the
+// system had started before.
+struct sigaction found_by_program;
+sigjmp_buf recovery;
+
+// The usual way to hand a crash on: put back the action found, then let the fault
+// come again, or send the signal again.
+void PutsBackWhatItFound(int signal_number, siginfo_t* info, void*) {
+  Record("theirs;", 7);
+  sigaction(signal_number, &found_by_program, nullptr);
+  if (info->si_code <= 0) raise(signal_number);
+}
+
+// The other way: call the handler found.
+void CallsWhatItFound(int signal_number, siginfo_t* info, void* context) {
+  Record("theirs;", 7);
+  const struct sigaction found = found_by_program;
+  if (found.sa_handler == SIG_DFL || found.sa_handler == SIG_IGN) {
+    sigaction(signal_number, &found, nullptr);
+    if (info->si_code <= 0) raise(signal_number);
+  } else if (found.sa_flags & SA_SIGINFO) {
+    found.sa_sigaction(signal_number, info, context);
+  } else {
+    found.sa_handler(signal_number);
+  }
+}
+
+// A program that recovers from its faults, and leaves the action it found in place
+// for the next one.
+void RecoversAndPutsBack(int signal_number, siginfo_t*, void*) {
+  Record("theirs;", 7);
+  sigaction(signal_number, &found_by_program, nullptr);
+  siglongjmp(recovery, 1);
+}
+
+void InstallProgramHandler(void (*handler)(int, siginfo_t*, void*), int flags = 0) {
+  struct sigaction action = {};
+  action.sa_sigaction = handler;
+  action.sa_flags = SA_SIGINFO | flags;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGSEGV, &action, &found_by_program);
+}
+
+// One letter a step: 'D' SIGSEGV's default action, 'H' the hooks installed (as
+// each start of the system installs them, whatever shut it down between), 'P', 'C'
+// and 'R' a handler of the program's above.
+void RunSteps(const std::string& steps) {
+  for (const char step : steps) {
+    switch (step) {
+      case 'D': SetEarlier(SIGSEGV, Earlier::kDefault); break;
+      case 'H': InstallCrashHooks(); break;
+      case 'P': InstallProgramHandler(&PutsBackWhatItFound); break;
+      case 'C': InstallProgramHandler(&CallsWhatItFound); break;
+      case 'R': InstallProgramHandler(&RecoversAndPutsBack); break;
+      default: _exit(70);
+    }
+  }
+}
+
+const Crash kTwoFaultsRecovered = {"two faults, each recovered from", SIGSEGV, [] {
+                                     for (volatile int i = 0; i < 2; i = i + 1) {
+                                       if (sigsetjmp(recovery, 1) == 0) SegmentationFault();
+                                     }
+                                   }};
+
+void* fixed_page = nullptr;
+__attribute__((noinline)) void FaultAtTheSamePlace() { *static_cast<volatile int*>(fixed_page) = 1; }
+
+// At one instruction, address and stack, as a program that probes the same memory
+// at each start.
+const Crash kSameFaultAfterAStart = {"the same fault twice, the system started again between", SIGSEGV, [] {
+                                       fixed_page = NewPage(PROT_NONE, -1);
+                                       for (volatile int i = 0; i < 2; i = i + 1) {
+                                         if (i > 0) InstallCrashHooks();
+                                         if (sigsetjmp(recovery, 1) == 0) FaultAtTheSamePlace();
+                                       }
+                                     }};
+
+// A crash handed on to the program's handler, which hands it back to the hooks,
+// would go round the two for ever.
+TEST(CrashHooks, ACrashHandedBackToTheHooksEndsByItsOwnSignal) {
+  const struct {
+    const char* name;
+    std::string steps;
+    Crash crash;
+    std::string status;
+    std::string record;
+  } cases[] = {
+      {"started, a handler that puts back what it found, started again", "DHPH", kFault, Died(SIGSEGV), "theirs;"},
+      {"started, a handler that puts back what it found, started again", "DHPH", kSentSegv, Died(SIGSEGV), "theirs;"},
+      {"started, a handler that puts back what it found, started again", "DHPH", kKilledSegv, Died(SIGSEGV), "theirs;"},
+      {"started, a handler that calls what it found, started again", "DHCH", kFault, Died(SIGSEGV), "theirs;"},
+      {"started, a handler that calls what it found, started again", "DHCH", kSentSegv, Died(SIGSEGV), "theirs;"},
+      {"started three times, the handler installed between each", "DHPHPH", kFault, Died(SIGSEGV), "theirs;"},
+      {"the handler before the start and again after it, started again", "DPHPH", kFault, Died(SIGSEGV), "theirs;"},
+      {"started, a handler that puts back what it found", "DHP", kFault, Died(SIGSEGV), "theirs;"},
+      // The program's handler still has each crash that it handles.
+      {"started, a handler that recovers, started again", "DHRH", kTwoFaultsRecovered, Exited(0), "theirs;theirs;"},
+      {"started, a handler that recovers, started again", "DHRH", kSameFaultAfterAStart, Exited(0), "theirs;theirs;"},
+  };
+  for (const auto& c : cases) {
+    const std::string name = std::string(c.crash.name) + ", " + c.name + " (" + c.steps + ")";
+    const std::string steps = c.steps;
+    const Crash crash = c.crash;
+    const Ending ending = RunChild([=] {
+      RunSteps(steps);
+      crash.act();
+    });
+    EXPECT_EQ(ending.status, c.status) << name;
+    EXPECT_EQ(ending.record, c.record) << name;
+  }
+}
+
+volatile bool stop_recursion = false;
+
+__attribute__((noinline)) int Recurse(int depth) {
+  volatile char frame[1024];
+  frame[0] = static_cast<char>(depth);
+  if (stop_recursion) return frame[0];
+  return Recurse(depth + 1) + frame[0];
+}
+
+// A thread that overflows its stack, recovered from on its alternate stack.
+void* OverflowItsStack(void*) {
+  static char alternate[64 * 1024];
+  stack_t stack = {};
+  stack.ss_sp = alternate;
+  stack.ss_size = sizeof(alternate);
+  stack_t before = {};
+  if (sigaltstack(&stack, &before) != 0) _exit(71);
+  if (sigsetjmp(recovery, 1) == 0) Recurse(0);
+  // A sanitizer frees the alternate stack that it finds at the thread's end.
+  sigaltstack(&before, nullptr);
+  return nullptr;
+}
+
+// The hooks run first on the overflow, which leaves no room on the thread's own
+// stack for any handler.
+TEST(CrashHooks, AProgramRecoversFromAStackOverflowOnItsAlternateStack) {
+  const Ending ending = RunChild([] {
+    SetEarlier(SIGSEGV, Earlier::kDefault);
+    InstallProgramHandler(&RecoversAndPutsBack, SA_ONSTACK);
+    InstallCrashHooks();
+    pthread_attr_t attributes;
+    pthread_attr_init(&attributes);
+    pthread_attr_setstacksize(&attributes, 256 * 1024);
+    pthread_t thread;
+    if (pthread_create(&thread, &attributes, &OverflowItsStack, nullptr) != 0) _exit(72);
+    pthread_join(thread, nullptr);
+  });
+  EXPECT_EQ(ending.status, Exited(0));
+  EXPECT_EQ(ending.record, "theirs;");
 }
 
 }  // namespace

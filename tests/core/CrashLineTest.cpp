@@ -1,11 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
@@ -60,6 +66,144 @@ TEST(CrashLine, GoesToStandardOutputAndToTheLogFileOpenedLast) {
   EXPECT_EQ(ReadFile("first.txt"), "first log\nKAVEL INFO     : a line of the logger\ncrash 1\n");
   EXPECT_EQ(ReadFile("second.txt"), "second log\ncrash 2\n");
   EXPECT_EQ(ReadFile("stdout.txt"), "KAVEL INFO     : a line of the logger\ncrash 1\ncrash 2\ncrash 3\n");
+}
+
+// Every descriptor the process has open.
+int OpenDescriptors() {
+  int count = 0;
+  for (int fd = 0; fd < 4096; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1) ++count;
+  }
+  return count;
+}
+
+void MakeFile(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// Each new log file takes the place of the one before on the same descriptor.
+TEST(CrashLine, KeepsOneDescriptorHoweverManyLogFilesThereAre) {
+  StdoutToFile out("kept_stdout.txt");
+  const int before = OpenDescriptors();
+  const int kFiles = 50;
+  for (int i = 1; i <= kFiles; ++i) {
+    const std::string path = "kept_" + std::to_string(i) + ".txt";
+    MakeFile(path, "");
+    KeepCrashLogFile(path);
+  }
+  EXPECT_LE(OpenDescriptors(), before + 1);
+  Write("crash\n");
+  EXPECT_EQ(ReadFile("kept_" + std::to_string(kFiles) + ".txt"), "crash\n");
+  EXPECT_EQ(ReadFile("kept_" + std::to_string(kFiles - 1) + ".txt"), "");
+}
+
+std::string DescribeStatus(int status) {
+  if (WIFSIGNALED(status)) return "died of signal " + std::to_string(WTERMSIG(status));
+  return "exited with status " + std::to_string(WEXITSTATUS(status));
+}
+
+// Runs the body in a child without core files, under an alarm for a write that
+// would wait for good; how it ended.
+std::string RunChild(const std::function<void()>& body) {
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit no_core = {0, 0};
+    setrlimit(RLIMIT_CORE, &no_core);
+    alarm(10);
+    body();
+    _exit(0);
+  }
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return DescribeStatus(status);
+}
+
+void SetBlocking(int fd, bool blocking) {
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
+}
+
+enum class Terminal { kFullPipe, kPipeWithoutReader, kStoppedTerminal };
+
+// Standard output made a terminal that takes nothing: a pipe to a pager that has
+// paused, one whose reader has gone, or a terminal stopped by its user.
+void MakeStandardOutput(Terminal terminal) {
+  int fd = -1;
+  switch (terminal) {
+    case Terminal::kFullPipe:
+    case Terminal::kPipeWithoutReader: {
+      int ends[2];
+      if (pipe(ends) != 0) _exit(50);
+      fd = ends[1];
+      if (terminal == Terminal::kPipeWithoutReader) {
+        close(ends[0]);
+        break;
+      }
+      SetBlocking(fd, false);
+      const std::string block(4096, 'f');
+      while (write(fd, block.data(), block.size()) > 0) {}
+      SetBlocking(fd, true);
+      break;
+    }
+    case Terminal::kStoppedTerminal: {
+      const int master = posix_openpt(O_RDWR | O_NOCTTY);
+      if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) _exit(51);
+      fd = open(ptsname(master), O_RDWR | O_NOCTTY);
+      if (fd < 0 || tcflow(fd, TCOOFF) != 0) _exit(52);
+      break;
+    }
+  }
+  if (dup2(fd, STDOUT_FILENO) < 0) _exit(53);
+  close(fd);
+  signal(SIGPIPE, SIG_DFL);
+}
+
+// The crash path goes on to the process's end, and the log file has the line.
+TEST(CrashLine, ATerminalThatTakesNothingHoldsBackNeitherTheFileNorTheEnd) {
+  const struct {
+    const char* name;
+    Terminal terminal;
+  } cases[] = {
+      {"a full pipe", Terminal::kFullPipe},
+      {"a pipe whose reader has gone", Terminal::kPipeWithoutReader},
+      {"a stopped terminal", Terminal::kStoppedTerminal},
+  };
+  for (const auto& c : cases) {
+    const std::string path = "held_" + std::to_string(&c - cases) + ".txt";
+    MakeFile(path, "");
+    const Terminal terminal = c.terminal;
+    const std::string status = RunChild([=] {
+      KeepCrashLogFile(path);
+      MakeStandardOutput(terminal);
+      Write("the last line\n");
+    });
+    EXPECT_EQ(status, "exited with status 0") << c.name;
+    EXPECT_EQ(ReadFile(path), "the last line\n") << c.name;
+  }
+}
+
+// A log file beyond the size limit ends the process as it is written (SIGXFSZ): the
+// terminal has nothing of the line by then.
+TEST(CrashLine, TheLogFileHasTheLineBeforeTheTerminal) {
+  const std::string path = "first.log";
+  MakeFile(path, "earlier\n");
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  const std::string status = RunChild([&] {
+    close(ends[0]);
+    KeepCrashLogFile(path);
+    if (dup2(ends[1], STDOUT_FILENO) < 0) _exit(53);
+    signal(SIGXFSZ, SIG_DFL);
+    const rlimit size_now = {8, RLIM_INFINITY};
+    if (setrlimit(RLIMIT_FSIZE, &size_now) != 0) _exit(54);
+    Write("the last line\n");
+  });
+  close(ends[1]);
+  std::string terminal;
+  char buffer[256];
+  for (ssize_t got; (got = read(ends[0], buffer, sizeof(buffer))) > 0;)
+    terminal.append(buffer, static_cast<size_t>(got));
+  close(ends[0]);
+  EXPECT_EQ(status, "died of signal " + std::to_string(SIGXFSZ));
+  EXPECT_EQ(terminal, "");
 }
 
 }  // namespace

@@ -18,15 +18,18 @@ extern "C" char** environ;
 class PrivateXServer {
  public:
   // The server picks a free display number itself and writes it to the pipe, so
-  // test processes starting side by side never share one.
-  bool Start() {
+  // test processes starting side by side never share one. Over TCP, DISPLAY names
+  // the loopback address, so that the program's connections are TCP ones.
+  bool Start(bool over_tcp = false) {
     int pipe_fds[2];
     if (pipe(pipe_fds) != 0) return false;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addclose(&actions, pipe_fds[0]);
     const std::string fd = std::to_string(pipe_fds[1]);
-    const char* argv[] = {"Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", "-nolisten", "tcp", nullptr};
+    const char* argv[] = {
+        "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x768x24", over_tcp ? "-listen" : "-nolisten",
+        "tcp",  nullptr};
     const int spawned = posix_spawnp(&pid, "Xvfb", &actions, nullptr, const_cast<char**>(argv), environ);
     posix_spawn_file_actions_destroy(&actions);
     close(pipe_fds[1]);
@@ -43,7 +46,7 @@ class PrivateXServer {
       Stop();
       return false;
     }
-    const std::string name = ":" + number;
+    const std::string name = (over_tcp ? "127.0.0.1:" : ":") + number;
     setenv("DISPLAY", name.c_str(), 1);
     return true;
   }

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
 #include <signal.h>
 #include <spawn.h>
@@ -125,10 +126,12 @@ Ending RunChild(
 
 // A child that starts Allegro on a fresh X server, then waits for the parent, which
 // kills the server first when the connection is to be lost, and then crashes.
-Ending RunCrashAfterStart(const std::string& name, bool lose_connection, const std::function<void()>& before_start,
-                          const std::function<void()>& crash, std::string* display_name, int starts = 1) {
+Ending RunCrashAfterStart(
+    const std::string& name, bool lose_connection, const std::function<void()>& before_start,
+    const std::function<void()>& crash, std::string* display_name, int starts = 1, bool over_tcp = false,
+    const std::function<void()>& between_starts = [] {}) {
   PrivateXServer server;
-  if (!server.Start()) return Ending();
+  if (!server.Start(over_tcp)) return Ending();
   *display_name = std::getenv("DISPLAY");
   int ready[2];
   int go[2];
@@ -141,7 +144,10 @@ Ending RunCrashAfterStart(const std::string& name, bool lose_connection, const s
         before_start();
         Allegro5System* system = GetAllegro5System();
         for (int start = 0; start < starts; ++start) {
-          if (start > 0) system->Shutdown();
+          if (start > 0) {
+            between_starts();
+            system->Shutdown();
+          }
           if (!system || !(system->Initialize(KAVEL_SYSTEM) & KAVEL_SYSTEM)) _exit(10);
         }
         XSetIOErrorHandler(&NeverReport);
@@ -365,6 +371,40 @@ TEST(Allegro5XCrashAfterLoss, WithTheHandlersInstalledTwiceACrashEndsAsItselfOrA
   }
 }
 
+// A handler of the program's own, installed while the system runs, that hands a
+// fault on the usual way: it puts back the action it found, the crash hooks, and
+// returns.
+struct sigaction found_by_program;
+void PutsBackWhatItFound(int signal_number, siginfo_t*, void*) { sigaction(signal_number, &found_by_program, nullptr); }
+
+// The next start takes that handler for the action before the hooks: the fault must
+// not go round the two for good.
+TEST(Allegro5XCrashAfterLoss, AFaultHandedBackByTheProgramsHandlerAfterARestartEndsAsItselfOrAsTheLoss) {
+  RequireDisplay();
+  for (const bool lost : {false, true}) {
+    const std::string name = lost ? "the display lost" : "the display alive";
+    std::string display_name;
+    const Ending ending = RunCrashAfterStart(
+        lost ? "handed_back_lost" : "handed_back_alive", lost,
+        [] {
+          SetEarlierSegvAction(SIG_DFL, 0);
+          // Keeps the server from resetting between the two starts.
+          if (!XOpenDisplay(nullptr)) _exit(43);
+        },
+        [] { FaultUnderAlarm(); }, &display_name, 2, false,
+        [] {
+          struct sigaction theirs = {};
+          theirs.sa_sigaction = &PutsBackWhatItFound;
+          theirs.sa_flags = SA_SIGINFO;
+          sigemptyset(&theirs.sa_mask);
+          sigaction(SIGSEGV, &theirs, &found_by_program);
+        });
+    EXPECT_EQ(DescribeStatus(ending.status), lost ? "exited with status 1" : "died of signal 11")
+        << name << ": " << Describe(ending);
+    EXPECT_EQ(CountOf(ending.log, LostLine(display_name) + "\n"), lost ? 1 : 0) << name << ": " << Describe(ending);
+  }
+}
+
 // Only the connections to the X display say whether the display is lost: any
 // other socket that appears while Allegro starts is the program's own.
 TEST(Allegro5XCrashAfterLoss, AProgramsOwnSocketWhosePeerIsGoneIsNotTheLoss) {
@@ -393,6 +433,59 @@ TEST(Allegro5XCrashAfterLoss, AProgramsOwnSocketWhosePeerIsGoneIsNotTheLoss) {
     EXPECT_EQ(DescribeStatus(ending.status), "died of signal 11") << name << ": " << Describe(ending);
     EXPECT_EQ(CountOf(ending.log, "Lost the connection"), 0) << name << ": " << Describe(ending);
   }
+}
+
+// A server reached over TCP that goes shuts the connection's reading end, and
+// hangs up nothing until the program writes: the loss is known all the same.
+TEST(Allegro5XCrashAfterLoss, ACrashAfterATcpDisplayIsLostEndsWithTheLostConnectionLine) {
+  RequireDisplay();
+  for (const bool lost : {true, false}) {
+    const std::string name = lost ? "the display lost" : "the display alive";
+    std::string display_name;
+    const Ending ending = RunCrashAfterStart(
+        lost ? "tcp_lost" : "tcp_alive", lost, [] { SetEarlierSegvAction(SIG_DFL, 0); }, [] { FaultUnderAlarm(); },
+        &display_name, 1, true);
+    ASSERT_EQ(display_name.compare(0, 10, "127.0.0.1:"), 0) << "no X server over TCP: " << display_name;
+    if (lost) {
+      EXPECT_EQ(DescribeStatus(ending.status), "exited with status 1") << name << ": " << Describe(ending);
+      EXPECT_EQ(CountOf(ending.log, LostLine(display_name) + "\n"), 1) << name << ": " << Describe(ending);
+    } else {
+      EXPECT_EQ(DescribeStatus(ending.status), "died of signal 11") << name << ": " << Describe(ending);
+      EXPECT_EQ(CountOf(ending.log, "Lost the connection"), 0) << name << ": " << Describe(ending);
+    }
+  }
+}
+
+// A connection of the program's own to the display, opened before the system
+// starts: the server may close it alone, killing the program's client, and leave
+// Allegro's connections standing.
+TEST(Allegro5XCrashAfterLoss, AProgramsOwnXConnectionKilledByTheServerIsNotTheLoss) {
+  RequireDisplay();
+  static Display* own = nullptr;
+  static Window own_window = 0;
+  std::string display_name;
+  const Ending ending = RunCrashAfterStart(
+      "own_connection_killed", false,
+      [] {
+        SetEarlierSegvAction(SIG_DFL, 0);
+        own = XOpenDisplay(nullptr);
+        if (!own) _exit(40);
+        own_window = XCreateSimpleWindow(own, DefaultRootWindow(own), 0, 0, 8, 8, 0, 0, 0);
+        XSync(own, False);
+      },
+      [] {
+        Display* killer = XOpenDisplay(nullptr);
+        if (!killer) _exit(41);
+        XKillClient(killer, own_window);
+        XSync(killer, False);
+        pollfd socket = {ConnectionNumber(own), POLLRDHUP, 0};
+        if (poll(&socket, 1, 10000) <= 0 || !(socket.revents & (POLLRDHUP | POLLHUP | POLLERR))) _exit(42);
+        alarm(20);
+        raise(SIGSEGV);
+      },
+      &display_name);
+  EXPECT_EQ(DescribeStatus(ending.status), "died of signal 11") << Describe(ending);
+  EXPECT_EQ(CountOf(ending.log, "Lost the connection"), 0) << Describe(ending);
 }
 
 // The exit status of a child that cannot hide /proc.
