@@ -49,8 +49,8 @@ bool MemFile::ReadFileIntoMemory(long long max_bytes, bool* too_large) {
   if (::fstat(fd, &status) != 0) {
     const int error = errno;
     ::close(fd);
-    KavelError() << StringPrintF("MemFile::ReadFileIntoMemory - failed to open file '%s' for reading: %s",
-                                 path.c_str(), SystemErrorText(error).c_str())
+    KavelError() << StringPrintF("MemFile::ReadFileIntoMemory - failed to open file '%s' for reading: %s", path.c_str(),
+                                 SystemErrorText(error).c_str())
                  << std::endl;
     return false;
   }

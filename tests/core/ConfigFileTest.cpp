@@ -395,16 +395,16 @@ TEST_F(ConfigFileTest, AFailedSaveIsFalseWithOneLineNamingTheFileAndTheReason) {
   std::vector<SaveFailureCase> cases = {
       {"no/such/folder/out.txt", "ConfigFile::SaveToFile - failed to open file '" + (dir / "no/such/folder/out.txt") +
                                      "' for writing: No such file or directory"},
-      {"folder",
-       "ConfigFile::SaveToFile - failed to open file '" + (dir / "folder") + "' for writing: it is a folder, not a file"},
+      {"folder", "ConfigFile::SaveToFile - failed to open file '" + (dir / "folder") +
+                     "' for writing: it is a folder, not a file"},
   };
   // A device of the test's own: a save that renamed over devices would otherwise
   // replace the machine's /dev/full.
   const std::string full = MakePrivateFullDevice(dir / "dev");
   if (!full.empty()) {
     // Written in place, as no device may be renamed over; the bytes fail at once.
-    cases.push_back({"dev/full", "ConfigFile::SaveToFile - failed to write file '" + full +
-                                     "': No space left on device"});
+    cases.push_back(
+        {"dev/full", "ConfigFile::SaveToFile - failed to write file '" + full + "': No space left on device"});
   }
   for (const SaveFailureCase& c : cases) {
     SCOPED_TRACE(c.path);
@@ -498,7 +498,7 @@ TEST_F(ConfigFileTest, SavingThroughALinkToNothingCreatesTheFileItNamesAndKeepsT
   EXPECT_EQ(ReadBytes(dir / "real/target.txt"), "[GLOBAL]\na = 1\n\n\n\n");
   EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>({"target.txt"}));
 
-    // A folder the link names that does not exist is no place for the file.
+  // A folder the link names that does not exist is no place for the file.
   ASSERT_EQ(symlink("nowhere/target.txt", (dir / "astray.txt").c_str()), 0);
   LogCapture log;
   EXPECT_FALSE(saving.SaveToFile("astray.txt"));
@@ -536,14 +536,17 @@ TEST_F(ConfigFileTest, SavingThroughALinkToNothingFollowsAbsoluteTargetsAndChain
   };
   const Case cases[] = {
       {"an absolute target", {{"absolute.txt", dir / "real/absolute.txt"}}, dir / "real/absolute.txt"},
-      {"a chain of two relative links", {{"first.txt", "second.txt"}, {"second.txt", "real/chained.txt"}},
+      {"a chain of two relative links",
+       {{"first.txt", "second.txt"}, {"second.txt", "real/chained.txt"}},
        dir / "links/real/chained.txt"},
-      {"a chain whose last link is absolute", {{"outer.txt", "inner.txt"}, {"inner.txt", dir / "real/inner.txt"}},
+      {"a chain whose last link is absolute",
+       {{"outer.txt", "inner.txt"}, {"inner.txt", dir / "real/inner.txt"}},
        dir / "real/inner.txt"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    for (const auto& link : c.links) ASSERT_EQ(symlink(link.second.c_str(), (dir / ("links/" + link.first)).c_str()), 0);
+    for (const auto& link : c.links)
+      ASSERT_EQ(symlink(link.second.c_str(), (dir / ("links/" + link.first)).c_str()), 0);
     ConfigFile saving = config;
     LogCapture log;
     ASSERT_TRUE(saving.SaveToFile(("links/" + c.links.front().first).c_str())) << log.Text();
@@ -556,8 +559,8 @@ TEST_F(ConfigFileTest, SavingThroughALinkToNothingFollowsAbsoluteTargetsAndChain
   }
   EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>({"absolute.txt", "inner.txt"}));
   EXPECT_EQ(Entries(dir / "links/real"), std::vector<std::string>({"chained.txt"}));
-  EXPECT_EQ(Entries(dir / "links"), std::vector<std::string>({"absolute.txt", "first.txt", "inner.txt", "outer.txt",
-                                                              "real", "second.txt"}));
+  EXPECT_EQ(Entries(dir / "links"),
+            std::vector<std::string>({"absolute.txt", "first.txt", "inner.txt", "outer.txt", "real", "second.txt"}));
 }
 
 // The new file is made with the old one's permissions: had it been made with the
@@ -657,8 +660,7 @@ TEST_F(ConfigFileTest, SavesOfOneFileAtOnceEachSucceedAndTheFileIsTheTextOfOne) 
       threads[i] = std::thread([&, i] {
         // Released together, so that the two saves overlap.
         ready.fetch_add(1);
-        while (ready.load() < 2) {
-        }
+        while (ready.load() < 2) {}
         saved[i] = sides[i].SaveToFile(path.c_str());
       });
     }
@@ -725,8 +727,8 @@ TEST_F(ConfigFileTest, SavesOfTwoProgramsThatAreBothProcessOneKeepTheirOwnTempor
   const std::string text = ReadBytes(path);
   bool whole = false;
   for (const char* side : {"A", "B"}) {
-    whole = whole || text == std::string("[GLOBAL]\nside = ") + side + "\nsave = " + std::to_string(saves - 1) +
-                                 "\n\n\n\n";
+    whole =
+        whole || text == std::string("[GLOBAL]\nside = ") + side + "\nsave = " + std::to_string(saves - 1) + "\n\n\n\n";
   }
   EXPECT_TRUE(whole) << "not the last save of either program: " << text;
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"shared.txt"}));

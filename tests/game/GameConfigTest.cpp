@@ -333,7 +333,8 @@ TEST_F(GameConfigTest, TheEffectiveFileHoldsTheSettingsTheGameUsesAndNothingElse
   expected = Replaced(expected, "seed = 232\n", "seed = 77\n");
   const std::string written = ReadBytes(Data("Config2.txt"));
   // Compared whole, shown cut: the ignored value is a megabyte.
-  EXPECT_TRUE(written == expected) << written.size() << " bytes: " << written.substr(written.size() > 200 ? written.size() - 200 : 0);
+  EXPECT_TRUE(written == expected) << written.size()
+                                   << " bytes: " << written.substr(written.size() > 200 ? written.size() - 200 : 0);
   EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), kDefaultFile) << "the example holds the defaults only";
 }
 
