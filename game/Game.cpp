@@ -63,6 +63,9 @@ Game::Game(std::string cities_file)
     ConvertMaskToAlpha(&ok_pointer, 255, 0, 255, 255);
     ConvertMaskToAlpha(&no_pointer, 255, 0, 255, 255);
     SeedRandom(config.GetSeed());
+    // Only now is the start accepted: a start refused by the cities or an image
+    // leaves the file of the last accepted start as it was.
+    config.SaveEffectiveConfig();
   } catch (...) {
     Free();
     throw;

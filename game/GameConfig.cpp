@@ -12,8 +12,10 @@
 
 #include "FSInfo.hpp"
 #include "FileSystem.hpp"
+#include "GameGlobals.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
+#include "KavelSystem.hpp"
 #include "SetupStrings.hpp"
 #include "StringUtils.hpp"
 
@@ -45,6 +47,16 @@ enum KeyRange {
   // Speeds: a missile that does not move never lands, so the enemy's stock never
   // runs out and the game cannot be won.
   ABOVE_ZERO,
+  // The enemy's missile speed: above 0, and fast enough for the game's steps to
+  // bring a missile down; a speed so small that a step moves it by less than its
+  // distance can tell holds it in the air for good.
+  ENEMY_SPEED,
+  // The enemy's reload time and explosion time: not negative, and short enough for
+  // the game's steps to use up. A launcher whose wait a step cannot shorten never
+  // fires again, and an explosion whose radius a step cannot change never ends:
+  // either way the enemy's missiles never run out, and without their hits the city
+  // never falls.
+  ENEMY_TIME,
   // A share of the city's pixels, which no value below 0 or above 1 can be: the
   // game's end would not depend on it.
   FRACTION,
@@ -69,10 +81,10 @@ struct KeyDefaults {
 // Custom equals medium in every key but the laser's blend mode.
 const KeyDefaults key_defaults[NUM_CONFIG_KEYS] = {
     {INT_KEY, NOT_NEGATIVE, {"45", "90", "180", "250", "90"}, "Adjust the number of enemy missiles here"},
-    {FLOAT_KEY, NOT_NEGATIVE, {"3.0", "2.5", "1.75", "1.5", "2.5"}, "Enemy time between launches"},
-    {FLOAT_KEY, ABOVE_ZERO, {"50", "70", "90", "110", "70"}, "Enemy missile speed"},
+    {FLOAT_KEY, ENEMY_TIME, {"3.0", "2.5", "1.75", "1.5", "2.5"}, "Enemy time between launches"},
+    {FLOAT_KEY, ENEMY_SPEED, {"50", "70", "90", "110", "70"}, "Enemy missile speed"},
     {INT_KEY, NOT_NEGATIVE, {"20", "40", "60", "80", "40"}, "Enemy missile radius"},
-    {FLOAT_KEY, NOT_NEGATIVE, {"4.0", "2.0", "0.5", "0.25", "2.0"}, "Enemy explosion time"},
+    {FLOAT_KEY, ENEMY_TIME, {"4.0", "2.0", "0.5", "0.25", "2.0"}, "Enemy explosion time"},
     {STRING_KEY,
      LAUNCHER_STRING,
      {"1 0.5", "2 0.25 0.75", "3 0.25 0.5 0.75", "4 0.15 0.35 0.65 0.85", "2 0.25 0.75"},
@@ -197,8 +209,23 @@ Conversion StoreValue(int key, const std::string& text, GameSettings& to, double
   return CONVERTED;
 }
 
+// The longest time the game's steps are sure to use up: a step of s seconds still
+// changes every double of up to s * 2^52 (half its last place is below s / 2),
+// and a radius that grows by radius * s / time each step changes while time is
+// within the same bound. Some 2.4 million years in steps of 1/60 s.
+double LongestTime() { return std::ldexp(static_cast<double>(system_timer_rate), 52); }
+
+// No enemy missile flies farther than from a launcher's corner, 100 pixels above
+// the window, to the opposite corner just below it.
+double LongestFlight() {
+  return static_cast<double>(std::max(screen_width, 1)) + static_cast<double>(std::max(screen_height, 1)) + 101.0;
+}
+
+const char* const kNeverEnds = "and the game could be neither won nor lost";
+
 // Why a converted value cannot be played, as the end of a sentence; empty when it
-// can.
+// can. Each value is judged alone, so that settings taken from several
+// difficulties are as playable as each difficulty.
 std::string Refusal(const KeyDefaults& key, double number, const std::string& text) {
   if (key.type != STRING_KEY && !std::isfinite(number)) return "which is not a finite number";
   switch (key.range) {
@@ -208,9 +235,25 @@ std::string Refusal(const KeyDefaults& key, double number, const std::string& te
     case ABOVE_ZERO:
       if (!(number > 0.0)) return "which is not above 0";
       break;
+    case ENEMY_SPEED:
+      if (!(number > 0.0)) return "which is not above 0";
+      if (LongestFlight() / number > LongestTime()) {
+        return std::string("which is too slow for the game's steps of 1/60 s ever to bring a missile down, ") +
+               kNeverEnds;
+      }
+      break;
+    case ENEMY_TIME:
+      if (number < 0.0) return "which is below 0";
+      if (number > LongestTime()) {
+        return std::string("which is too long for the game's steps of 1/60 s ever to use up, ") + kNeverEnds;
+      }
+      break;
     case LAUNCHER_STRING: {
       const LauncherString launchers = ReadLauncherString(text);
       if (!launchers.has_count) return "which does not start with the number of launchers";
+      if (launchers.count < 1) {
+        return std::string("which sets up no launcher: the enemy would never fire, ") + kNeverEnds;
+      }
       for (size_t i = 0; i < launchers.fractions.size(); ++i) {
         const float fraction = launchers.fractions[i];
         if (!std::isfinite(fraction)) {
@@ -225,9 +268,8 @@ std::string Refusal(const KeyDefaults& key, double number, const std::string& te
                             static_cast<int>(launchers.fractions.size()));
       }
       if (!IsWhiteSpaceOnly(launchers.after)) {
-        const int count = launchers.count > 0 ? launchers.count : 0;
-        return StringPrintF("which goes on after the %d launcher position%s that its count gives", count,
-                            count == 1 ? "" : "s");
+        return StringPrintF("which goes on after the %d launcher position%s that its count gives", launchers.count,
+                            launchers.count == 1 ? "" : "s");
       }
       break;
     }
@@ -291,25 +333,34 @@ bool GameConfig::LoadConfig() {
   const FSInfo example = GetFileInfo(example_config_path);
   const FSInfo override_info = GetFileInfo(override_config_path);
   // An empty example is what a failed write of an earlier start leaves (a full
-  // disk, say); one made read-only is left as it is.
+  // disk, say); one made read-only is left as it is. A folder in its place is
+  // saved to all the same, for the save's line to say why it is not written.
   const bool example_is_empty =
       example.exists && (example.mode & FS_MODE_FILE) && (example.mode & FS_MODE_WRITE) && example.size == 0;
+  const bool example_is_folder = example.exists && !(example.mode & FS_MODE_FILE);
   // A failed save says so itself; the game runs on what it has read all the same.
-  if (!example.exists || example_is_empty) config_file.SaveToFile(example_config_path);
+  if (!example.exists || example_is_empty || example_is_folder) config_file.SaveToFile(example_config_path);
   overrides.Clear();
   if (override_info.exists) {
     if (!overrides.LoadFromFile(override_config_path)) {
       KavelWarn() << StringPrintF("Could not load override config from file '%s'", override_config_path) << std::endl;
     }
     WarnIgnoredSettings();
-    config_file.Absorb(overrides);
+    // Only the settings: the lines the game ignores (told above) are not copied,
+    // so that the effective file shows what the game plays with.
+    config_file.Absorb(UsedSettings());
   }
-  // Only what a game is played with: a refused value, which may be megabytes of
-  // whatever the override held, is not copied, and the file of the last start
-  // that was accepted stays.
-  if (!ReadStoredConfig()) return false;
-  config_file.SaveToFile(effective_config_path);
-  return true;
+  return ReadStoredConfig();
+}
+
+void GameConfig::SaveEffectiveConfig() {
+  try {
+    config_file.SaveToFile(effective_config_path);
+  } catch (const KavelException&) {
+    // A file made read-only (its line is in the log already) is the player's to
+    // keep; it only records the settings, and the game plays on without it, as
+    // it does when the write itself fails.
+  }
 }
 
 namespace {
@@ -328,6 +379,23 @@ const char* SectionOfSetting(const std::string& key) {
 }
 
 }  // namespace
+
+ConfigFile GameConfig::UsedSettings() const {
+  ConfigFile used;
+  for (const char* name : {"AI", "RAND"}) {
+    const auto section = overrides.sectionmap.find(name);
+    if (section == overrides.sectionmap.end()) continue;
+    std::set<std::string> seen;
+    for (const auto& line : section->second) {
+      if (line->comment || line->blank) continue;
+      const char* home = SectionOfSetting(line->key);
+      // The first line of a key is the one that counts, as the merge takes it.
+      if (!home || std::string(home) != name || !seen.insert(line->key).second) continue;
+      used[name][line->key] = line->value;
+    }
+  }
+  return used;
+}
 
 void GameConfig::WarnIgnoredSettings() const {
   // In the order of the file, whatever section each line is in.

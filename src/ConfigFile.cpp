@@ -4,9 +4,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <random>
+#include <stdexcept>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
@@ -30,6 +35,7 @@ void LogSaveFailure(const char* format, const std::string& path, int error) {
 const char* const kOpenFailed = "ConfigFile::SaveToFile - failed to open file '%s' for writing: %s";
 const char* const kWriteFailed = "ConfigFile::SaveToFile - failed to write file '%s': %s";
 const char* const kReplaceFailed = "ConfigFile::SaveToFile - failed to replace file '%s': %s";
+const char* const kSyncFailed = "ConfigFile::SaveToFile - failed to sync the folder of file '%s': %s";
 
 // For what cannot be replaced by a rename (a device, a FIFO): renaming over it
 // would put a plain file in its place. A FIFO that nobody reads would hold a
@@ -54,22 +60,63 @@ bool WriteInPlace(const std::string& path, const std::string& text) {
   return true;
 }
 
+// A file beside target under a name that no other save uses, created with the
+// given permissions; -1 with errno when none can be made. The process id tells
+// programs apart, the count the saves of one program, and the random part
+// programs that share a folder under one id (in containers the game may well run
+// as process 1 in each). O_EXCL takes no name that is in use, by a save under way
+// or by one that died half way: such a file is never removed or written here, and
+// the next name is tried.
+int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary) {
+  static std::atomic<unsigned long> saves{0};
+  static std::mutex generator_mutex;
+  static std::mt19937_64 generator{[] {
+    // The names stay unique without a random seed (O_EXCL sees to that); it only
+    // spares programs under one id the names the other one took.
+    try {
+      return static_cast<unsigned long long>(std::random_device{}());
+    } catch (const std::exception&) {
+      return static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
+    }
+  }()};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    unsigned long long random = 0;
+    {
+      std::lock_guard<std::mutex> lock(generator_mutex);
+      random = generator();
+    }
+    temporary = target + "." + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(saves.fetch_add(1)) +
+                "-" + StringPrintF("%016llx", random) + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// After the rename the folder itself is synced: until then a power loss can bring
+// the old file back, with the temporary beside it. A file system that cannot sync
+// a folder has nothing to lose.
+int SyncFolderOf(const std::string& target) {
+  const std::string::size_type slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = 0;
+  if (::fsync(fd) != 0 && errno != EINVAL) error = errno;
+  ::close(fd);
+  return error;
+}
+
 // Writes a new file beside target and renames it over target, so that whoever
 // reads target finds the old bytes or all of the new ones. mode: the permissions
 // to keep, or -1 for a new file (which then gets the usual ones).
 bool WriteAndReplace(const std::string& target, const std::string& shown, const std::string& text, int mode) {
-  // The process id keeps two programs that save the same file apart.
-  const std::string temporary = target + "." + std::to_string(static_cast<long>(getpid())) + ".tmp";
   // Created with no more permissions than the file it replaces will have, so
   // that not even for the moment of writing can anyone read a private file.
   const mode_t created = mode >= 0 ? static_cast<mode_t>(mode) : 0666;
-  int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
-  if (fd < 0 && errno == EEXIST) {
-    // Left by an earlier run of the same id that stopped half way (in a
-    // container the game may well run as process 1 every time).
-    ::unlink(temporary.c_str());
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, created);
-  }
+  std::string temporary;
+  const int fd = CreateTemporaryBeside(target, created, temporary);
   if (fd < 0) {
     LogSaveFailure(kOpenFailed, shown, errno);
     return false;
@@ -92,6 +139,11 @@ bool WriteAndReplace(const std::string& target, const std::string& shown, const 
     error = errno;
     ::unlink(temporary.c_str());
     LogSaveFailure(kReplaceFailed, shown, error);
+    return false;
+  }
+  error = SyncFolderOf(target);
+  if (error != 0) {
+    LogSaveFailure(kSyncFailed, shown, error);
     return false;
   }
   return true;
@@ -133,17 +185,19 @@ bool ConfigFile::LoadFromFile(const char* path) {
   if (!path) return false;
   MemFile file(GetFileInfo(path));
   // The file is read whole: one of gigabytes given by mistake would be held in
-  // memory at once.
-  if (file.info.size > kMaxConfigFileBytes) {
-    KavelError() << StringPrintF(
-                        "ConfigFile::LoadFromFile - the file '%s' holds %lld bytes, more than the %lld a "
-                        "configuration file may hold",
-                        file.info.path.Path().c_str(), static_cast<long long>(file.info.size),
-                        static_cast<long long>(kMaxConfigFileBytes))
-                 << std::endl;
+  // memory at once. Its size is judged on the file the read opens.
+  bool too_large = false;
+  if (!file.ReadFileIntoMemory(kMaxConfigFileBytes, &too_large)) {
+    if (too_large) {
+      KavelError() << StringPrintF(
+                          "ConfigFile::LoadFromFile - the file '%s' holds %lld bytes, more than the %lld a "
+                          "configuration file may hold",
+                          file.info.path.Path().c_str(), static_cast<long long>(file.info.size),
+                          static_cast<long long>(kMaxConfigFileBytes))
+                   << std::endl;
+    }
     return false;
   }
-  if (!file.ReadFileIntoMemory()) return false;
   LoadFromText(file.Begin() ? std::string(file.Begin(), file.End()) : std::string());
   return true;
 }
@@ -204,8 +258,11 @@ bool ConfigFile::SaveToFile(const char* path) {
     // folder it names, which has to exist as for any new file.
     return WriteAndReplace(DanglingLinkTarget(shown), shown, text, -1);
   }
-  // A folder in the file's place is left to the rename to refuse.
-  if (!S_ISREG(status.st_mode) && !S_ISDIR(status.st_mode)) return WriteInPlace(shown, text);
+  if (S_ISDIR(status.st_mode)) {
+    KavelError() << StringPrintF(kOpenFailed, shown.c_str(), "it is a folder, not a file") << std::endl;
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) return WriteInPlace(shown, text);
   // The link stays a link: the file it points to is replaced, beside itself.
   std::string target = shown;
   if (char* resolved = ::realpath(shown.c_str(), nullptr)) {

@@ -1,11 +1,14 @@
 #include "KavelLogger.hpp"
 
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
 
 #include "CrashLine.hpp"
 #include "KavelException.hpp"
+#include "RegularFile.hpp"
 #include "StringUtils.hpp"
 
 namespace {
@@ -204,10 +207,27 @@ bool SendLogToFile(const std::string& path, const std::string& header, bool appe
   logger.log_file_error = -1;
   if (file.is_open()) file.close();
   file.clear();
+  // A stream's open waits for ever on a FIFO that nobody reads, and a device or a
+  // FIFO would take the log away from where the player looks for it: the file is
+  // judged first, without waiting, and the stream must open what was judged.
+  std::string refusal;
   errno = 0;
-  file.open(path, append ? (std::ios::out | std::ios::app) : std::ios::out);
+  const int judged = OpenRegularFileForWriting(path, &refusal);
   int error = errno;
-  bool ok = file.good();
+  std::string reason = refusal.empty() ? "" : "it is " + refusal;
+  bool ok = judged >= 0;
+  if (ok) {
+    errno = 0;
+    file.open(path, append ? (std::ios::out | std::ios::app) : std::ios::out);
+    error = errno;
+    ok = file.good();
+    if (ok && !StillNames(path, judged)) {
+      file.close();
+      reason = "it was replaced while it was opened";
+      ok = false;
+    }
+    ::close(judged);
+  }
   if (ok) {
     // The header is flushed at once, so a file that takes no byte (a full disk) is
     // refused here rather than found out at the first log line.
@@ -224,6 +244,6 @@ bool SendLogToFile(const std::string& path, const std::string& header, bool appe
   }
   KeepCrashLogFile(ok ? path : std::string());
   UnLockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
-  if (failure) *failure = ok ? std::string() : SystemErrorText(error);
+  if (failure) *failure = ok ? std::string() : !reason.empty() ? reason : SystemErrorText(error);
   return ok;
 }

@@ -133,8 +133,11 @@ void TurnLogOn();
 void TurnLogOff();
 
 // Makes the file at path an output of the logger, truncated or appended to, and
-// writes the header to it alone. False when the file cannot be opened or the
-// header cannot be written; the system's reason then goes to *failure when given.
+// writes the header to it alone. False when the file cannot be opened, is no
+// regular file (a FIFO, a device or a folder, which is not opened to write at
+// all, so that a FIFO nobody reads cannot hold the caller) or the header cannot be
+// written; the reason ("it is a FIFO, not a regular file", or the system's) then
+// goes to *failure when given.
 // A write to the file that fails later is reported once on the other outputs, and
 // the file is left out from then on.
 bool SendLogToFile(const std::string& path, const std::string& header, bool append, std::string* failure = nullptr);

@@ -1,12 +1,17 @@
 #include "KavelThread.hpp"
 
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <cstdlib>
 #include <sstream>
 #include <thread>
 
 #include "KavelLogger.hpp"
 #include "KavelMutex.hpp"
+#include "RegularFile.hpp"
+#include "StringUtils.hpp"
 
 namespace {
 // Atomic although thread objects are made on one thread at a time: a test or a
@@ -15,6 +20,7 @@ std::atomic<int> thread_id_counter{1};
 ThreadManager* thread_manager = nullptr;
 std::mutex thread_manager_mutex;
 thread_local KavelThread* current_thread = nullptr;
+const char* const kThreadLogPath = "KavelThreadLog.txt";
 }  // namespace
 
 KavelThreadScope::KavelThreadScope(KavelThread* thread) : previous(current_thread) { current_thread = thread; }
@@ -95,19 +101,53 @@ void KavelThread::UnLockMutex(KavelMutex* mutex, const char* site) {
   ThreadUnLockMutex(this, mutex, site);
 }
 
-ThreadManager::ThreadManager() { OpenThreadLog(); }
+ThreadManager::ThreadManager() { open_failure = OpenLog(); }
 
 ThreadManager& ThreadManager::Instance() {
-  std::lock_guard<std::mutex> lock(thread_manager_mutex);
-  if (!thread_manager) thread_manager = new ThreadManager();
-  return *thread_manager;
+  ThreadManager* manager = nullptr;
+  std::string failure;
+  {
+    std::lock_guard<std::mutex> lock(thread_manager_mutex);
+    if (!thread_manager) thread_manager = new ThreadManager();
+    manager = thread_manager;
+    failure.swap(manager->open_failure);
+  }
+  // Logged once the manager's lock is let go: a thread made while the line is
+  // written must find the manager.
+  if (!failure.empty()) KavelError() << failure << std::endl;
+  return *manager;
 }
 
 void ThreadManager::OpenThreadLog() {
+  const std::string failure = OpenLog();
+  if (!failure.empty()) KavelError() << failure << std::endl;
+}
+
+std::string ThreadManager::OpenLog() {
   if (thread_log.is_open()) thread_log.close();
   thread_log.clear();
-  thread_log.open("KavelThreadLog.txt", std::ios::out | std::ios::trunc);
   std::atexit(&ThreadManager::ThreadManagerAtExit);
+  // Judged first, without waiting: the stream's own open waits for ever on a FIFO
+  // that nobody reads, and the program with it, as its first thread is made.
+  std::string refusal;
+  errno = 0;
+  const int judged = OpenRegularFileForWriting(kThreadLogPath, &refusal);
+  std::string reason = refusal.empty() ? SystemErrorText(errno) : "it is " + refusal;
+  if (judged >= 0) {
+    errno = 0;
+    thread_log.open(kThreadLogPath, std::ios::out | std::ios::trunc);
+    reason = SystemErrorText(errno);
+    if (thread_log.is_open() && !StillNames(kThreadLogPath, judged)) {
+      thread_log.close();
+      reason = "it was replaced while it was opened";
+    }
+    ::close(judged);
+    if (thread_log.is_open()) return "";
+  }
+  // The stream stays failed: nothing is written to the thread log, and the run goes
+  // on without it.
+  thread_log.setstate(std::ios::failbit);
+  return StringPrintF("ThreadManager - failed to open the thread log %s: %s", kThreadLogPath, reason.c_str());
 }
 
 void ThreadManager::DestroyThreadManager() {

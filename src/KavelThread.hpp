@@ -91,13 +91,22 @@ class ThreadManager {
   size_t ThreadCount();
   bool HasThread(int eid);
   std::ofstream& ThreadLog() { return thread_log; }
+  // Opens "KavelThreadLog.txt" anew, truncated. A log that cannot be opened (a
+  // folder, a FIFO or a device in its place, which is not opened at all, or a
+  // file the system refuses) gets one ERROR line naming it and the reason; the
+  // stream then stays failed and the run goes on without it.
   void OpenThreadLog();
 
  private:
   ThreadManager();
+  // OpenThreadLog's work: the ERROR line's text, empty when the log is open.
+  std::string OpenLog();
   std::mutex map_mutex;
   std::map<int, KavelThread*> threads;
   std::ofstream thread_log;
+  // The line of a failed open at construction, which Instance writes once the
+  // manager is made.
+  std::string open_failure;
 };
 
 // The abstract condition variable with its own mutex.

@@ -1,5 +1,6 @@
 #include "MemFile.hpp"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,7 +30,10 @@ size_t ReadUpTo(int fd, char* data, size_t size) {
 
 MemFile::MemFile(const FSInfo& i) : File(i) {}
 
-bool MemFile::ReadFileIntoMemory() {
+bool MemFile::ReadFileIntoMemory() { return ReadFileIntoMemory(-1, nullptr); }
+
+bool MemFile::ReadFileIntoMemory(long long max_bytes, bool* too_large) {
+  if (too_large) *too_large = false;
   const std::string path = info.path.Path();
   std::string refusal;
   const int fd = OpenRegularFile(path, &refusal);
@@ -38,10 +42,29 @@ bool MemFile::ReadFileIntoMemory() {
                  << RefusalClause(refusal) << std::endl;
     return false;
   }
+  // The size of what was opened: the file named by the path when the information
+  // was taken may have been replaced since (a save renames a new file over the
+  // old), and its size would cut the new one short without a word.
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    KavelError() << StringPrintF("MemFile::ReadFileIntoMemory - failed to open file '%s' for reading: %s", path.c_str(),
+                                 SystemErrorText(error).c_str())
+                 << std::endl;
+    return false;
+  }
+  info.size = static_cast<int64_t>(status.st_size);
+  if (max_bytes >= 0 && info.size > max_bytes) {
+    ::close(fd);
+    if (too_large) *too_large = true;
+    return false;
+  }
   const size_t size = info.size > 0 ? static_cast<size_t>(info.size) : 0u;
   std::vector<char>(size, '0').swap(bytes);
   const size_t read = size > 0 ? ReadUpTo(fd, bytes.data(), size) : 0u;
   ::close(fd);
+  // The file shrank while it was read.
   if (read != size) throw KavelException("File::ReadFileIntoMemory - failed to read full file size!\n");
   return true;
 }

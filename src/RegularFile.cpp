@@ -45,3 +45,44 @@ int OpenRegularFile(const std::string& path, std::string* refusal) {
   if (flags >= 0) ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
   return fd;
 }
+
+int OpenRegularFileForWriting(const std::string& path, std::string* refusal) {
+  if (refusal) refusal->clear();
+  // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of waiting
+  // for one. O_NOCTTY: a terminal named here must not become the program's own.
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  if (fd < 0) {
+    const int error = errno;
+    // What is there says more than the open's reason ("No such device or address"
+    // for a FIFO that nobody reads, "Is a directory").
+    struct stat status;
+    if (::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)) {
+      if (refusal) *refusal = KindOf(status.st_mode);
+      errno = 0;
+      return -1;
+    }
+    errno = error;
+    return -1;
+  }
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return -1;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    if (refusal) *refusal = KindOf(status.st_mode);
+    errno = 0;
+    return -1;
+  }
+  return fd;
+}
+
+bool StillNames(const std::string& path, int fd) {
+  struct stat named;
+  struct stat opened;
+  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
+         named.st_ino == opened.st_ino;
+}

@@ -10,6 +10,18 @@
 // with *refusal empty and errno saying why when the open itself failed, or with
 // *refusal saying what the file is instead ("a FIFO, not a regular file").
 int OpenRegularFile(const std::string& path, std::string* refusal);
+// The same judgement for a file about to be written through a stream that opens it
+// by its name (a log): a plain open for writing waits for ever on a FIFO that
+// nobody reads. Opens path for writing without waiting, creating it (0666 less the
+// umask) when it is missing and changing nothing in it, and keeps the descriptor
+// only when it is a regular file. Returns the descriptor (close-on-exec), or -1:
+// with *refusal saying what the file is instead (a FIFO with or without a reader,
+// a device, a folder), or with *refusal empty and errno saying why the open
+// failed.
+int OpenRegularFileForWriting(const std::string& path, std::string* refusal);
+// Whether path still names the file open on fd: the stream that opens the name
+// after OpenRegularFileForWriting must have opened the file that was judged.
+bool StillNames(const std::string& path, int fd);
 // What a failure line adds for such a refusal: ": it is " and the refusal, or ""
 // when there is none.
 std::string RefusalClause(const std::string& refusal);

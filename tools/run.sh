@@ -17,10 +17,18 @@ if [ -z "${DISPLAY:-}" ]; then
   no_display "DISPLAY is not set"
 fi
 
+# xdotool is among the dependencies; asking it for the screen's size connects to the
+# display. Once it is installed the display is asked before anything else, so that a
+# display without a server stops the script at once; on a machine that lacks it,
+# after the installation.
+display_answers() { xdotool getdisplaygeometry >/dev/null 2>&1; }
+if command -v xdotool >/dev/null 2>&1 && ! display_answers; then
+  no_display "no X server answers on DISPLAY=$DISPLAY"
+fi
+
 bash tools/install-deps.sh
 
-# xdotool is among the dependencies; asking it for the screen's size connects to it.
-if ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+if ! display_answers; then
   no_display "no X server answers on DISPLAY=$DISPLAY"
 fi
 

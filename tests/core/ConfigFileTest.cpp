@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -10,7 +11,10 @@
 #include <csignal>
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
 #include <random>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -20,6 +24,7 @@
 #include "FileSizeLimit.hpp"
 #include "KavelException.hpp"
 #include "LogCapture.hpp"
+#include "PrivateFullDevice.hpp"
 #include "Watchdog.hpp"
 
 namespace {
@@ -47,9 +52,42 @@ std::string Errors(const LogCapture& log) {
   return errors;
 }
 
+// Whether name is a temporary file that a save of base by the process id made:
+// base.<id>-<count>-<16 hex digits>.tmp.
+bool IsTemporaryOf(const std::string& base, pid_t id, const std::string& name) {
+  const std::regex pattern(std::regex_replace(base, std::regex(R"([.])"), R"(\.)") + "\\." +
+                           std::to_string(static_cast<long>(id)) + "-[0-9]+-[0-9a-f]{16}\\.tmp");
+  return std::regex_match(name, pattern);
+}
+
 int PermissionsOf(const std::string& path) {
   struct stat status;
   return stat(path.c_str(), &status) == 0 ? static_cast<int>(status.st_mode & 07777) : -1;
+}
+
+// Every fsync of this program passes here, as the test is linked with
+// --wrap=fsync: a folder's is noted, with what the watched file held then.
+std::mutex sync_mutex;
+std::string watched_file;
+std::vector<std::pair<ino_t, std::string>> folder_syncs;
+
+}  // namespace
+
+extern "C" int __real_fsync(int fd);
+extern "C" int __wrap_fsync(int fd) {
+  struct stat status;
+  if (fstat(fd, &status) == 0 && S_ISDIR(status.st_mode)) {
+    std::lock_guard<std::mutex> lock(sync_mutex);
+    folder_syncs.emplace_back(status.st_ino, watched_file.empty() ? std::string() : ReadBytes(watched_file));
+  }
+  return __real_fsync(fd);
+}
+
+namespace {
+
+ino_t InodeOf(const std::string& path) {
+  struct stat status;
+  return stat(path.c_str(), &status) == 0 ? status.st_ino : 0;
 }
 
 class ConfigFileTest : public ::testing::Test {
@@ -353,21 +391,35 @@ struct SaveFailureCase {
 TEST_F(ConfigFileTest, AFailedSaveIsFalseWithOneLineNamingTheFileAndTheReason) {
   ConfigFile config = Loaded("a = 1\n");
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
-  const std::vector<SaveFailureCase> cases = {
+  ASSERT_EQ(mkdir((dir / "dev").c_str(), 0755), 0);
+  std::vector<SaveFailureCase> cases = {
       {"no/such/folder/out.txt", "ConfigFile::SaveToFile - failed to open file '" + (dir / "no/such/folder/out.txt") +
                                      "' for writing: No such file or directory"},
-      {"folder", "ConfigFile::SaveToFile - failed to replace file '" + (dir / "folder") + "': Is a directory"},
-      // Written in place, as no device may be renamed over; the bytes fail at the flush.
-      {"/dev/full", "ConfigFile::SaveToFile - failed to write file '/dev/full': No space left on device"},
+      {"folder", "ConfigFile::SaveToFile - failed to open file '" + (dir / "folder") +
+                     "' for writing: it is a folder, not a file"},
   };
+  // A device of the test's own: a save that renamed over devices would otherwise
+  // replace the machine's /dev/full.
+  const std::string full = MakePrivateFullDevice(dir / "dev");
+  if (!full.empty()) {
+    // Written in place, as no device may be renamed over; the bytes fail at once.
+    cases.push_back(
+        {"dev/full", "ConfigFile::SaveToFile - failed to write file '" + full + "': No space left on device"});
+  }
   for (const SaveFailureCase& c : cases) {
     SCOPED_TRACE(c.path);
     LogCapture log;
     EXPECT_FALSE(config.SaveToFile(c.path));
     EXPECT_EQ(Errors(log), "KAVEL ERROR    : " + c.error + "\n");
   }
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"folder"})) << "nothing left beside the files";
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"dev", "folder"})) << "nothing left beside the files";
   EXPECT_TRUE(Entries(dir / "folder").empty());
+  if (!full.empty()) {
+    EXPECT_EQ(Entries(dir / "dev"), std::vector<std::string>({"full"}));
+    struct stat status;
+    ASSERT_EQ(lstat(full.c_str(), &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
+  }
 
   LogCapture log;
   EXPECT_FALSE(config.SaveToFile(nullptr));
@@ -468,6 +520,49 @@ TEST_F(ConfigFileTest, SavingThroughALinkToNothingCreatesTheFileItNamesAndKeepsT
             std::vector<std::string>({"about.txt", "astray.txt", "link.txt", "real", "round.txt"}));
 }
 
+// Where a link to nothing points is read as the system reads it: an absolute target
+// from the root, a relative one from the link's own folder, and a link to a link
+// to nothing down to the last link, whose target is made.
+TEST_F(ConfigFileTest, SavingThroughALinkToNothingFollowsAbsoluteTargetsAndChainsOfLinks) {
+  const ConfigFile config = Loaded("a = 1\n");
+  const std::string written = "[GLOBAL]\na = 1\n\n\n\n";
+  ASSERT_EQ(mkdir((dir / "links").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "links/real").c_str(), 0755), 0);
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // name in links/, target
+    std::string made;                                        // the file that must be made
+  };
+  const Case cases[] = {
+      {"an absolute target", {{"absolute.txt", dir / "real/absolute.txt"}}, dir / "real/absolute.txt"},
+      {"a chain of two relative links",
+       {{"first.txt", "second.txt"}, {"second.txt", "real/chained.txt"}},
+       dir / "links/real/chained.txt"},
+      {"a chain whose last link is absolute",
+       {{"outer.txt", "inner.txt"}, {"inner.txt", dir / "real/inner.txt"}},
+       dir / "real/inner.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const auto& link : c.links)
+      ASSERT_EQ(symlink(link.second.c_str(), (dir / ("links/" + link.first)).c_str()), 0);
+    ConfigFile saving = config;
+    LogCapture log;
+    ASSERT_TRUE(saving.SaveToFile(("links/" + c.links.front().first).c_str())) << log.Text();
+    EXPECT_EQ(ReadBytes(c.made), written);
+    for (const auto& link : c.links) {
+      struct stat status;
+      ASSERT_EQ(lstat((dir / ("links/" + link.first)).c_str(), &status), 0);
+      EXPECT_TRUE(S_ISLNK(status.st_mode)) << link.first << " was replaced by a file";
+    }
+  }
+  EXPECT_EQ(Entries(dir / "real"), std::vector<std::string>({"absolute.txt", "inner.txt"}));
+  EXPECT_EQ(Entries(dir / "links/real"), std::vector<std::string>({"chained.txt"}));
+  EXPECT_EQ(Entries(dir / "links"),
+            std::vector<std::string>({"absolute.txt", "first.txt", "inner.txt", "outer.txt", "real", "second.txt"}));
+}
+
 // The new file is made with the old one's permissions: had it been made with the
 // usual ones and narrowed once written, anyone could read a private file
 // meanwhile. A save stopped at its first byte shows the file as it was made.
@@ -490,23 +585,193 @@ TEST_F(ConfigFileTest, TheReplacingFileIsPrivateFromItsCreationWhenTheOldOneWas)
   int status = 0;
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
-  const std::string temporary = "private.txt." + std::to_string(static_cast<long>(child)) + ".tmp";
-  ASSERT_EQ(Entries(dir.Path()), std::vector<std::string>({"private.txt", temporary}));
-  EXPECT_EQ(PermissionsOf(dir / temporary), 0600);
+  const std::vector<std::string> entries = Entries(dir.Path());
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0], "private.txt");
+  EXPECT_TRUE(IsTemporaryOf("private.txt", child, entries[1])) << entries[1];
+  EXPECT_EQ(PermissionsOf(dir / entries[1]), 0600);
   EXPECT_EQ(ReadBytes(dir / "private.txt"), "old\n");
 }
 
-// In a container the game may run as process 1 at every start, so the
-// temporary file of a save that died is found again under the same name.
-TEST_F(ConfigFileTest, ATemporaryFileLeftUnderTheSameProcessIdIsReplaced) {
+// Another save's file is never taken over or removed, whether it is under way or
+// died half way: a later save of the same file takes a name of its own.
+TEST_F(ConfigFileTest, TheTemporaryFileOfAnotherSaveIsLeftAsItIs) {
   WriteBytes(dir / "kept.txt", "old\n");
-  const std::string temporary = "kept.txt." + std::to_string(static_cast<long>(getpid())) + ".tmp";
-  WriteBytes(dir / temporary, "half of an earlier sav");
   ConfigFile config = Loaded("a = 1\n");
-  LogCapture log;
-  ASSERT_TRUE(config.SaveToFile("kept.txt")) << log.Text();
+  // What a save that died leaves: a child stopped at its first byte.
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    std::signal(SIGXFSZ, SIG_DFL);
+    setrlimit(RLIMIT_FSIZE, &none);
+    config.SaveToFile("kept.txt");
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
+  std::vector<std::string> others = Entries(dir.Path());
+  others.erase(std::remove(others.begin(), others.end(), "kept.txt"), others.end());
+  ASSERT_EQ(others.size(), 1u);
+  // And the names an earlier version gave, by the process id alone, this one's
+  // among them.
+  for (long id : {static_cast<long>(getpid()), 1L}) {
+    others.push_back("kept.txt." + std::to_string(id) + ".tmp");
+    WriteBytes(dir / others.back(), "half of an earlier sav");
+  }
+  std::vector<std::string> before;
+  for (const std::string& name : others) before.push_back(ReadBytes(dir / name));
+  for (int save = 0; save < 3; ++save) {
+    LogCapture log;
+    ASSERT_TRUE(config.SaveToFile("kept.txt")) << log.Text();
+    EXPECT_EQ(Errors(log), "");
+  }
   EXPECT_EQ(ReadBytes(dir / "kept.txt"), "[GLOBAL]\na = 1\n\n\n\n");
-  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"kept.txt"}));
+  std::vector<std::string> expected = others;
+  expected.push_back("kept.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(Entries(dir.Path()), expected) << "only the saves' own files come and go";
+  for (size_t i = 0; i < others.size(); ++i) EXPECT_EQ(ReadBytes(dir / others[i]), before[i]) << others[i];
+}
+
+// Saves of one file at once, from two threads of one program: each takes a
+// temporary file of its own, so both succeed and the file ends as the text of
+// one of them, whole.
+TEST_F(ConfigFileTest, SavesOfOneFileAtOnceEachSucceedAndTheFileIsTheTextOfOne) {
+  Watchdog watchdog(120, "saves at once");
+  const std::string path = dir / "shared.txt";
+  ConfigFile sides[2] = {Loaded("side = A\n"), Loaded("side = B\n")};
+  std::string texts[2];
+  for (int i = 0; i < 2; ++i) {
+    sides[i].BuildText();
+    texts[i] = sides[i].text + "\n";
+  }
+  const int rounds = 200;
+  int failures = 0;
+  int wrong = 0;
+  LogCapture log;
+  for (int round = 0; round < rounds; ++round) {
+    std::atomic<int> ready{0};
+    bool saved[2] = {false, false};
+    std::thread threads[2];
+    for (int i = 0; i < 2; ++i) {
+      threads[i] = std::thread([&, i] {
+        // Released together, so that the two saves overlap.
+        ready.fetch_add(1);
+        while (ready.load() < 2) {}
+        saved[i] = sides[i].SaveToFile(path.c_str());
+      });
+    }
+    for (std::thread& thread : threads) thread.join();
+    failures += !saved[0] + !saved[1];
+    const std::string now = ReadBytes(path);
+    if (!((saved[0] && now == texts[0]) || (saved[1] && now == texts[1]))) ++wrong;
+  }
+  EXPECT_EQ(failures, 0) << log.Text();
+  EXPECT_EQ(wrong, 0) << "rounds whose file is not the text of a save that reported success";
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"shared.txt"}));
+}
+
+// Two programs that share the folder and both run as process 1, as two containers
+// would: the process id does not keep their saves apart.
+TEST_F(ConfigFileTest, SavesOfTwoProgramsThatAreBothProcessOneKeepTheirOwnTemporaryFiles) {
+  const std::string path = dir / "shared.txt";
+  const int saves = 300;
+  int pipes[2];
+  ASSERT_EQ(pipe(pipes), 0);
+  Watchdog watchdog(120, "two programs saving at once");
+  // Each program: a process that makes a process id namespace and starts the
+  // saver in it, which is process 1 there. Its status: the saves that failed, or
+  // 100 when it was not process 1.
+  auto start = [&](char side) {
+    const pid_t outer = fork();
+    if (outer != 0) return outer;
+    if (unshare(CLONE_NEWPID) != 0) _exit(101);
+    const pid_t saver = fork();
+    if (saver < 0) _exit(102);
+    if (saver == 0) {
+      if (getpid() != 1) _exit(100);
+      close(pipes[1]);
+      char go = 0;
+      if (read(pipes[0], &go, 1) != 0) _exit(103);
+      int failed = 0;
+      for (int i = 0; i < saves; ++i) {
+        ConfigFile config;
+        config.LoadFromText(std::string("side = ") + side + "\nsave = " + std::to_string(i) + "\n");
+        if (!config.SaveToFile(path.c_str())) ++failed;
+      }
+      _exit(failed > 99 ? 99 : failed);
+    }
+    close(pipes[0]);
+    close(pipes[1]);
+    int status = 0;
+    waitpid(saver, &status, 0);
+    _exit(WIFEXITED(status) ? WEXITSTATUS(status) : 104);
+  };
+  const pid_t programs[2] = {start('A'), start('B')};
+  close(pipes[0]);
+  // Both are released at once: the pipe reads as its end for both when it closes.
+  close(pipes[1]);
+  int codes[2];
+  for (int i = 0; i < 2; ++i) {
+    int status = 0;
+    ASSERT_EQ(waitpid(programs[i], &status, 0), programs[i]);
+    ASSERT_TRUE(WIFEXITED(status));
+    codes[i] = WEXITSTATUS(status);
+  }
+  if (codes[0] == 101 || codes[1] == 101) GTEST_SKIP() << "no process id namespace can be made here";
+  EXPECT_EQ(codes[0], 0) << "saves of the first program that failed";
+  EXPECT_EQ(codes[1], 0) << "saves of the second program that failed";
+  const std::string text = ReadBytes(path);
+  bool whole = false;
+  for (const char* side : {"A", "B"}) {
+    whole =
+        whole || text == std::string("[GLOBAL]\nside = ") + side + "\nsave = " + std::to_string(saves - 1) + "\n\n\n\n";
+  }
+  EXPECT_TRUE(whole) << "not the last save of either program: " << text;
+  EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"shared.txt"}));
+}
+
+// A power loss right after a save must not bring the old file back: the folder's
+// entry for the new file is synced once the rename has made it, in the folder that
+// holds the file that was replaced, a link's target's when saved through a link.
+TEST_F(ConfigFileTest, TheFolderIsSyncedAfterTheRename) {
+  ConfigFile config = Loaded("a = 1\n");
+  config.BuildText();
+  const std::string written = config.text + "\n";
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0755), 0);
+  ASSERT_EQ(mkdir((dir / "real").c_str(), 0755), 0);
+  WriteBytes(dir / "real/target.txt", "old\n");
+  ASSERT_EQ(symlink("real/target.txt", (dir / "link.txt").c_str()), 0);
+  ASSERT_EQ(symlink("real/new.txt", (dir / "dangling.txt").c_str()), 0);
+  WriteBytes(dir / "sub/out.txt", "old\n");
+  struct Case {
+    const char* path;
+    std::string file;    // the file replaced
+    std::string folder;  // the folder synced
+  };
+  const Case cases[] = {
+      {"sub/out.txt", dir / "sub/out.txt", dir / "sub"},
+      {"sub/fresh.txt", dir / "sub/fresh.txt", dir / "sub"},
+      {"link.txt", dir / "real/target.txt", dir / "real"},
+      {"dangling.txt", dir / "real/new.txt", dir / "real"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    {
+      std::lock_guard<std::mutex> lock(sync_mutex);
+      folder_syncs.clear();
+      watched_file = c.file;
+    }
+    ASSERT_TRUE(config.SaveToFile(c.path));
+    std::lock_guard<std::mutex> lock(sync_mutex);
+    watched_file.clear();
+    ASSERT_EQ(folder_syncs.size(), 1u);
+    EXPECT_EQ(folder_syncs[0].first, InodeOf(c.folder)) << "another folder was synced";
+    EXPECT_EQ(folder_syncs[0].second, written) << "synced before the rename";
+  }
 }
 
 // A disk that fills with the last line end: the save fails, the old file stays.

@@ -1,13 +1,23 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "FakeThreading.hpp"
+#include "LogCapture.hpp"
+#include "PrivateFullDevice.hpp"
 #include "ProgramTime.hpp"
+#include "Watchdog.hpp"
 
 namespace {
 intptr_t ReturnData(KavelThread*, void* data) { return reinterpret_cast<intptr_t>(data); }
@@ -153,4 +163,76 @@ TEST(KavelConditionVarTest, SignalFromTheHolderOfTheLockAndBroadcast) {
   b.join();
   EXPECT_EQ(woken.load(), 2);
   EXPECT_EQ(cond.SignalCount(), 1);
+}
+
+namespace {
+
+// Removes whatever stands at the thread log's place.
+void ClearThreadLogPlace() {
+  if (unlink("KavelThreadLog.txt") != 0) rmdir("KavelThreadLog.txt");
+}
+
+}  // namespace
+
+// The thread log is opened as the program's first thread object is made: a FIFO
+// that nobody reads in its place would hold the program there for ever, and a
+// folder, a device or a FIFO with a reader is no place for it either. None is
+// opened to write; one ERROR line names the log and what stands there, and thread
+// objects are made all the same.
+TEST(ThreadManagerLogTest, ALogThatIsNoRegularFileIsNamedOnceAndThreadsAreMadeAllTheSame) {
+  Watchdog watchdog(60, "opening thread logs that are no regular files");
+  ASSERT_TRUE(mkdir("devices", 0755) == 0 || errno == EEXIST);
+  unlink("devices/full");
+  const std::string device = MakePrivateFullDevice("devices");
+  struct Case {
+    const char* what;
+    std::function<bool()> make;
+    const char* reason;
+    bool with_reader;
+  };
+  std::vector<Case> cases = {
+      {"a folder", [] { return mkdir("KavelThreadLog.txt", 0755) == 0; }, "it is a folder, not a file", false},
+      {"a FIFO", [] { return mkfifo("KavelThreadLog.txt", 0644) == 0; }, "it is a FIFO, not a regular file", false},
+      {"a FIFO with a reader", [] { return mkfifo("KavelThreadLog.txt", 0644) == 0; },
+       "it is a FIFO, not a regular file", true},
+      {"a folder that does not exist", [] { return symlink("nowhere/log.txt", "KavelThreadLog.txt") == 0; },
+       "No such file or directory", false},
+  };
+  if (!device.empty()) {
+    cases.push_back({"a device", [&] { return symlink(device.c_str(), "KavelThreadLog.txt") == 0; },
+                     "it is a device, not a regular file", false});
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ClearThreadLogPlace();
+    ASSERT_TRUE(c.make());
+    const int reader = c.with_reader ? open("KavelThreadLog.txt", O_RDONLY | O_NONBLOCK) : -1;
+    ThreadManager::DestroyThreadManager();
+    LogCapture log;
+    ThreadManager& manager = ThreadManager::Instance();
+    EXPECT_EQ(log.Text(), std::string("KAVEL ERROR    : ThreadManager - failed to open the thread log "
+                                      "KavelThreadLog.txt: ") +
+                              c.reason + "\n");
+    EXPECT_FALSE(manager.ThreadLog().is_open());
+    log.Clear();
+    {
+      FakeThread thread("made without a log");
+      EXPECT_TRUE(ThreadManager::Instance().HasThread(thread.Eid()));
+    }
+    EXPECT_FALSE(log.Contains("thread log")) << "named more than once: " << log.Text();
+    if (reader >= 0) {
+      char byte = 0;
+      EXPECT_EQ(read(reader, &byte, 1), 0) << "the FIFO was opened to write";
+      close(reader);
+    }
+  }
+  // A regular file in its place again: opened, without a line.
+  ClearThreadLogPlace();
+  ThreadManager::DestroyThreadManager();
+  LogCapture log;
+  EXPECT_TRUE(ThreadManager::Instance().ThreadLog().is_open());
+  EXPECT_EQ(log.Text(), "");
+  struct stat status;
+  EXPECT_EQ(stat("KavelThreadLog.txt", &status), 0);
+  EXPECT_TRUE(S_ISREG(status.st_mode));
 }

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 
 #include <atomic>
 #include <csignal>
@@ -15,7 +20,9 @@
 
 #include "KavelLogger.hpp"
 #include "LogCapture.hpp"
+#include "PrivateFullDevice.hpp"
 #include "StringUtils.hpp"
+#include "Watchdog.hpp"
 
 namespace {
 
@@ -260,32 +267,6 @@ TEST_F(LoggerTest, AFileThatCannotBeOpenedLeavesTheOtherOutputs) {
   EXPECT_TRUE(std::cout.good());
 }
 
-TEST_F(LoggerTest, AFileThatCannotBeOpenedOrTakesNoByteGivesTheSystemsReason) {
-  ASSERT_TRUE(mkdir("log-folder", 0755) == 0 || errno == EEXIST);
-  struct Case {
-    const char* path;
-    const char* reason;
-  };
-  const Case cases[] = {
-      {"/nonexistent-dir/log.txt", "No such file or directory"},
-      {"log-folder", "Is a directory"},
-      // Opens, but refuses the header: a full disk.
-      {"/dev/full", "No space left on device"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.path);
-    capture.Clear();
-    std::string failure = "not set";
-    EXPECT_FALSE(SendLogToFile(c.path, "header", false, &failure));
-    EXPECT_EQ(failure, c.reason);
-    KavelInfo() << "after failure" << std::endl;
-    EXPECT_EQ(capture.Text(), "KAVEL INFO     : after failure\n");
-  }
-  std::string failure = "not set";
-  EXPECT_TRUE(SendLogToFile("opened.txt", "header", false, &failure));
-  EXPECT_EQ(failure, "");
-}
-
 // Lets files of this process grow to the given size only, as a disk that fills up
 // while the game runs; writes beyond fail with EFBIG instead of a signal.
 class FileSizeLimit {
@@ -307,6 +288,69 @@ class FileSizeLimit {
   rlimit saved{};
   void (*previous_handler)(int) = SIG_DFL;
 };
+
+// Only a regular file is a log: a FIFO that nobody reads would hold the open for
+// ever, one with a reader and a device would take the lines where no player looks.
+// Neither is opened to write at all, and the reason says what stands there.
+TEST_F(LoggerTest, AFileThatCannotBeOpenedOrTakesNoByteGivesItsReason) {
+  Watchdog watchdog(60, "opening logs that are no regular files");
+  ASSERT_TRUE(mkdir("log-folder", 0755) == 0 || errno == EEXIST);
+  std::remove("log-fifo");
+  ASSERT_EQ(mkfifo("log-fifo", 0644), 0);
+  ASSERT_TRUE(mkdir("log-devices", 0755) == 0 || errno == EEXIST);
+  std::remove("log-devices/full");
+  // A device of the test's own, so that nothing here can touch the machine's.
+  const std::string device = MakePrivateFullDevice("log-devices");
+  struct Case {
+    std::string path;
+    const char* reason;
+    bool with_reader;
+  };
+  std::vector<Case> cases = {
+      {"/nonexistent-dir/log.txt", "No such file or directory", false},
+      {"log-folder", "it is a folder, not a file", false},
+      {"log-fifo", "it is a FIFO, not a regular file", false},
+      {"log-fifo", "it is a FIFO, not a regular file", true},
+  };
+  if (!device.empty()) cases.push_back({device, "it is a device, not a regular file", false});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path + (c.with_reader ? " with a reader" : ""));
+    const int reader = c.with_reader ? open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+    if (c.with_reader) {
+      ASSERT_GE(reader, 0);
+    }
+    capture.Clear();
+    std::string failure = "not set";
+    EXPECT_FALSE(SendLogToFile(c.path, "header", false, &failure));
+    EXPECT_EQ(failure, c.reason);
+    KavelInfo() << "after failure" << std::endl;
+    EXPECT_EQ(capture.Text(), "KAVEL INFO     : after failure\n");
+    if (reader >= 0) {
+      char byte = 0;
+      EXPECT_EQ(read(reader, &byte, 1), 0) << "the FIFO was written to";
+      close(reader);
+    }
+  }
+  std::string failure = "not set";
+  EXPECT_TRUE(SendLogToFile("opened.txt", "header", false, &failure));
+  EXPECT_EQ(failure, "");
+  struct stat status;
+  ASSERT_EQ(lstat("log-fifo", &status), 0);
+  EXPECT_TRUE(S_ISFIFO(status.st_mode));
+}
+
+// A file that takes no byte (a full disk) is refused at its header, with the reason.
+TEST_F(LoggerTest, AFileThatTakesNoByteIsRefusedAtItsHeader) {
+  std::string failure = "not set";
+  {
+    FileSizeLimit nothing(0);
+    ASSERT_TRUE(nothing.set);
+    EXPECT_FALSE(SendLogToFile("no-room.txt", "header", false, &failure));
+  }
+  EXPECT_EQ(failure, "File too large");
+  KavelInfo() << "after failure" << std::endl;
+  EXPECT_EQ(capture.Text(), "KAVEL INFO     : after failure\n");
+}
 
 TEST_F(LoggerTest, AFailedWriteToTheLogFileIsReportedOnceRightAfterTheLineThatFailed) {
   {

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cstdio>
 #include <string>
 
 #include "FakeFileSystem.hpp"
 #include "KavelException.hpp"
 #include "LogCapture.hpp"
 #include "MemFile.hpp"
+#include "PrivateFullDevice.hpp"
 #include "Watchdog.hpp"
 
 namespace {
@@ -52,19 +55,61 @@ TEST_F(MemFileTest, AnEmptyFileReadsAsNoBytes) {
   EXPECT_EQ(file.End(), nullptr);
 }
 
-TEST_F(MemFileTest, ReadsTheSizeRecordedWhenItWasMade) {
-  WriteBytes(dir / "grows.txt", "abc");
-  MemFile grown(GetFileInfo("grows.txt"));
-  WriteBytes(dir / "grows.txt", "abcdef");
-  ASSERT_TRUE(grown.ReadFileIntoMemory());
-  EXPECT_EQ(Contents(grown), "abc");
+// The size is the opened file's: the file the path named when the information was
+// taken may have grown, shrunk or been replaced by a rename since (as a save
+// replaces a settings file), and its old size would cut the new one short.
+TEST_F(MemFileTest, ReadsTheWholeFileItOpensWhateverTheRecordedSize) {
+  struct Case {
+    const char* what;
+    std::string before;
+    std::string after;
+    bool renamed;  // replaced by a rename rather than written over
+  };
+  const Case cases[] = {
+      {"grown", "abc", "abcdef", false},
+      {"shrunk", "abcdef", "ab", false},
+      {"emptied", "abcdef", "", false},
+      {"replaced by a longer file", "short text", "a longer text than that one", true},
+      {"replaced by a shorter file", "a longer text than that one", "short text", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteBytes(dir / "file.txt", c.before);
+    MemFile file(GetFileInfo("file.txt"));
+    ASSERT_EQ(file.info.size, static_cast<int64_t>(c.before.size()));
+    if (c.renamed) {
+      WriteBytes(dir / "new.txt", c.after);
+      ASSERT_EQ(std::rename((dir / "new.txt").c_str(), (dir / "file.txt").c_str()), 0);
+    } else {
+      WriteBytes(dir / "file.txt", c.after);
+    }
+    LogCapture log;
+    ASSERT_TRUE(file.ReadFileIntoMemory());
+    EXPECT_EQ(Contents(file), c.after.empty() ? "(none)" : c.after);
+    EXPECT_EQ(file.info.size, static_cast<int64_t>(c.after.size())) << "the information records what was read";
+    EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
+  }
+}
 
-  WriteBytes(dir / "shrinks.txt", "abcdef");
-  MemFile shrunk(GetFileInfo("shrinks.txt"));
-  WriteBytes(dir / "shrinks.txt", "ab");
-  EXPECT_EQ(Thrown(shrunk, &MemFile::ReadFileIntoMemory),
-            "File::ReadFileIntoMemory - failed to read full file size!\n");
-  EXPECT_EQ(Contents(shrunk), "ab0000") << "what was read, then the fill";
+// A bound on the size is judged on the opened file too: a small file replaced by a
+// large one is refused, and the information tells its size.
+TEST_F(MemFileTest, ABoundOnTheSizeIsJudgedOnTheFileThatIsOpened) {
+  WriteBytes(dir / "file.txt", "small");
+  MemFile file(GetFileInfo("file.txt"));
+  WriteBytes(dir / "large.txt", std::string(100, 'x'));
+  ASSERT_EQ(std::rename((dir / "large.txt").c_str(), (dir / "file.txt").c_str()), 0);
+  file.bytes = {'o', 'l', 'd'};
+  bool too_large = false;
+  LogCapture log;
+  EXPECT_FALSE(file.ReadFileIntoMemory(99, &too_large));
+  EXPECT_TRUE(too_large);
+  EXPECT_EQ(file.info.size, 100);
+  EXPECT_EQ(Contents(file), "old") << "nothing was read";
+  EXPECT_EQ(log.Text(), "") << "the caller says what it refuses";
+
+  EXPECT_TRUE(file.ReadFileIntoMemory(100, &too_large));
+  EXPECT_FALSE(too_large);
+  EXPECT_EQ(Contents(file), std::string(100, 'x'));
 }
 
 // A FIFO nobody writes to would hold the read for ever, and a device such as
@@ -117,8 +162,15 @@ TEST_F(MemFileTest, AFailedWriteThrows) {
             "File::WriteFileToDisk - failed to open file '" + (dir / "no/such/folder/out.txt") + "' for writing!\n");
 
   // The bytes fit the stream's buffer; the full device refuses them at the flush.
-  MemFile full(GetFileInfo("/dev/full"));
+  // A device of the test's own: a write that replaced its file would otherwise
+  // replace the machine's /dev/full.
+  const std::string device = MakePrivateFullDevice(dir.Path());
+  if (device.empty()) GTEST_SKIP() << "no device of the test's own can be made here";
+  MemFile full(GetFileInfo(device));
   full.bytes.assign(16, 'z');
   EXPECT_EQ(Thrown(full, &MemFile::WriteFileToDisk),
             "File::WriteFileToDisk - failed to write entire buffer to file.\n");
+  struct stat status;
+  ASSERT_EQ(lstat(device.c_str(), &status), 0);
+  EXPECT_TRUE(S_ISCHR(status.st_mode)) << "the device was replaced";
 }

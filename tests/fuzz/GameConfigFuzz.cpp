@@ -1,8 +1,9 @@
 // Merges arbitrary bytes, as the override file, over the built-in configuration
 // and reads every difficulty the way the game does at start-up. Whatever the
 // reading accepts must make a game that can be played: every number finite and in
-// its range, both sides set up from it without a failure, and, after a few
-// seconds of play, every missile where a pixel coordinate can hold it.
+// its range, an enemy whose fire can end, both sides set up from it without a
+// failure, and, after a few seconds of play, every missile where a pixel
+// coordinate can hold it.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -47,6 +48,18 @@ void RequirePlayable(const GameSettings& s) {
   // Every launcher within the window's width, and nothing after the positions.
   const LauncherString launchers = ReadLauncherString(s.enemy_launcher_string);
   Require(launchers.Complete());
+  // The enemy's fire can end, for the game to be won or lost: it has a launcher,
+  // and a step of the game still shortens its reload, changes its explosions'
+  // radius and moves its missiles, however large or far away they are.
+  Require(launchers.count >= 1);
+  const double step = 1.0 / 60.0;
+  const double reload = s.enemy_time_between_launch;
+  Require(reload - step < reload);
+  const double radius = s.enemy_missile_exp_radius;
+  const double growth = radius / s.enemy_missile_exp_duration;
+  if (radius > 0.0 && std::isfinite(growth)) Require(radius + growth * step > radius && radius - growth * step < radius);
+  const double flight = screen_width + screen_height + 101.0;
+  Require(flight - s.enemy_missile_speed * step < flight);
   for (float fraction : launchers.fractions) Require(fraction >= 0.0f && fraction <= 1.0f);
   for (char c : launchers.after) Require(c == ' ' || (c >= '\t' && c <= '\r'));
 }

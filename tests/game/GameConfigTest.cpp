@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -16,7 +17,10 @@
 #include "GameSettings.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
+#include "KavelSystem.hpp"
 #include "LogCapture.hpp"
+#include "Missile.hpp"
+#include "MissileLauncher.hpp"
 #include "PlayerAI.hpp"
 #include "StringUtils.hpp"
 
@@ -195,6 +199,13 @@ class GameConfigTest : public ::testing::Test {
     return config.LoadConfig();
   }
 
+  // What a start that is accepted does: the load, then the effective file.
+  static bool LoadAndSave(GameConfig& loading) {
+    if (!loading.LoadConfig()) return false;
+    loading.SaveEffectiveConfig();
+    return true;
+  }
+
   FakeFileSystem& fs = FakeFileSystem::Install();
   TempDirectory dir;
   GameConfig config;
@@ -216,6 +227,9 @@ TEST_F(GameConfigTest, FirstStartWritesTheDefaultsToTheExampleAndTheEffectiveFil
   LogCapture log;
   EXPECT_TRUE(config.LoadConfig());
   EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), kDefaultFile);
+  struct stat info;
+  EXPECT_NE(stat(Data("Config2.txt").c_str(), &info), 0) << "written before the start was accepted";
+  config.SaveEffectiveConfig();
   EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
   EXPECT_FALSE(log.Contains("WARN")) << log.Text();
   EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
@@ -242,7 +256,7 @@ TEST_F(GameConfigTest, AnExistingExampleIsNeitherReadNorRewrittenUnlessAFailedWr
     if (c.read_only) fs.SetModeOverride(Data("ExampleConfig.txt"), FS_MODE_READ | FS_MODE_FILE);
     GameConfig fresh;
     LogCapture log;
-    EXPECT_TRUE(fresh.LoadConfig());
+    EXPECT_TRUE(LoadAndSave(fresh));
     EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), c.after);
     EXPECT_EQ(fresh.difficulty_settings[0].enemy_num_missiles, 45);
     EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
@@ -250,11 +264,22 @@ TEST_F(GameConfigTest, AnExistingExampleIsNeitherReadNorRewrittenUnlessAFailedWr
   }
 }
 
+// A folder in the example's place is no file to write: the line says so, and the
+// load goes on.
+TEST_F(GameConfigTest, AFolderInTheExamplesPlaceIsNamedAndTheLoadGoesOn) {
+  ASSERT_EQ(mkdir(Data("ExampleConfig.txt").c_str(), 0755), 0);
+  LogCapture log;
+  EXPECT_TRUE(LoadAndSave(config));
+  EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + Data("ExampleConfig.txt") +
+                             "' for writing: it is a folder, not a file\n");
+  EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
+}
+
 TEST_F(GameConfigTest, FilesThatCannotBeWrittenAreReportedAndTheDefaultsStand) {
   rmdir((dir / "Data").c_str());
   {
     LogCapture log;
-    EXPECT_TRUE(config.LoadConfig());
+    EXPECT_TRUE(LoadAndSave(config));
     EXPECT_EQ(config.difficulty_settings[2].enemy_num_missiles, 180);
     EXPECT_EQ(Errors(log),
               "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + Data("ExampleConfig.txt") +
@@ -273,7 +298,7 @@ TEST_F(GameConfigTest, FilesThatCannotBeWrittenAreReportedAndTheDefaultsStand) {
     GameConfig full_disk;
     NoFileGrowth full;
     LogCapture log;
-    EXPECT_TRUE(full_disk.LoadConfig());
+    EXPECT_TRUE(LoadAndSave(full_disk));
     EXPECT_EQ(full_disk.difficulty_settings[0].enemy_num_missiles, 10);
     EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to write file '" +
                                Data("ExampleConfig.txt") +
@@ -286,46 +311,50 @@ TEST_F(GameConfigTest, FilesThatCannotBeWrittenAreReportedAndTheDefaultsStand) {
 
   // The next start with room to write mends both.
   GameConfig later;
-  EXPECT_TRUE(later.LoadConfig());
+  EXPECT_TRUE(LoadAndSave(later));
   EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), kDefaultFile);
   EXPECT_EQ(ReadBytes(Data("Config2.txt")),
             Replaced(kDefaultFile, "enemy_num_missiles_easy = 45\n", "enemy_num_missiles_easy = 10\n"));
 }
 
-TEST_F(GameConfigTest, OverrideIsMergedKeyByKeyAndTheEffectiveFileShowsTheResult) {
-  ASSERT_TRUE(LoadWithOverride(
-      "stray = 1\n[AI]\nenemy_num_missiles_easy = 10\nextra_key = 5\n# ignored comment\n[ZZZ]\nz = 2\n[B]\nb = 3\n"));
+// The effective file holds the settings the game plays with, in the defaults'
+// layout: the lines of the override that the game ignores (unknown keys and
+// sections, keys above every header, junk, a key set again) are not copied.
+TEST_F(GameConfigTest, TheEffectiveFileHoldsTheSettingsTheGameUsesAndNothingElse) {
+  const std::string huge(1000 * 1000, 'x');
+  ASSERT_TRUE(LoadWithOverride("stray = 1\n[AI]\nenemy_num_missiles_easy = 10\nextra_key = " + huge +
+                               "\n# ignored comment\njunk line\nenemy_num_missiles_easy = 11\nseed = 5\n"
+                               "[ZZZ]\nz = 2\n[B]\nb = 3\n[RAND]\nseed = 77\nother = 4\n"));
   EXPECT_EQ(config.difficulty_settings[0].enemy_num_missiles, 10);
   EXPECT_EQ(config.difficulty_settings[1].enemy_num_missiles, 90);
-
+  EXPECT_EQ(config.GetSeed(), 77);
+  config.SaveEffectiveConfig();
   std::string expected = Replaced(kDefaultFile, "enemy_num_missiles_easy = 45\n", "enemy_num_missiles_easy = 10\n");
-  // Unknown keys go after the section's final empty line; unknown sections take
-  // their sorted places, lines before the first header the section "GLOBAL".
-  expected = Replaced(expected, "player_shield_depth_custom = 80\n\n\n",
-                      "player_shield_depth_custom = 80\n\nextra_key = 5\n\n[B]\nb = 3\n\n[GLOBAL]\nstray = 1\n\n");
-  expected = Replaced(expected, "seed = 232\n\n", "seed = 232\n\n[ZZZ]\nz = 2\n\n");
-  EXPECT_EQ(ReadBytes(Data("Config2.txt")), expected);
+  expected = Replaced(expected, "seed = 232\n", "seed = 77\n");
+  const std::string written = ReadBytes(Data("Config2.txt"));
+  // Compared whole, shown cut: the ignored value is a megabyte.
+  EXPECT_TRUE(written == expected) << written.size()
+                                   << " bytes: " << written.substr(written.size() > 200 ? written.size() - 200 : 0);
   EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), kDefaultFile) << "the example holds the defaults only";
 }
 
-// The effective file shows what a game is played with: a start that is refused
-// writes none, and leaves the file of the last accepted start as it was.
-TEST_F(GameConfigTest, TheEffectiveFileIsWrittenOnlyForAnAcceptedStart) {
+// The effective file shows what a game is played with: the load writes none, so
+// that a start refused by the settings, or later by the cities or an image, leaves
+// the file of the last accepted start as it was.
+TEST_F(GameConfigTest, TheLoadWritesNoEffectiveFile) {
   const std::string bad = "[AI]\nplayer_laser_color_string_easy = " + std::string(1000 * 1000, 'X') + "\n";
-  GameConfig first;
-  WriteBytes(Data("Config.txt"), bad);
-  EXPECT_FALSE(first.LoadConfig());
-  struct stat info;
-  EXPECT_NE(stat(Data("Config2.txt").c_str(), &info), 0) << "a refused start made the effective file";
-
+  for (const std::string& text : {bad, std::string("[AI]\nplayer_laser_color_string_easy = WWW\n")}) {
+    GameConfig fresh;
+    WriteBytes(Data("Config.txt"), text);
+    fresh.LoadConfig();
+    struct stat info;
+    EXPECT_NE(stat(Data("Config2.txt").c_str(), &info), 0) << "the load made the effective file";
+  }
   WriteBytes(Data("Config2.txt"), "earlier\n");
   GameConfig again;
-  EXPECT_FALSE(again.LoadConfig());
+  EXPECT_TRUE(again.LoadConfig());
   EXPECT_EQ(ReadBytes(Data("Config2.txt")), "earlier\n");
-
-  GameConfig accepted;
-  WriteBytes(Data("Config.txt"), "[AI]\nplayer_laser_color_string_easy = WWW\n");
-  EXPECT_TRUE(accepted.LoadConfig());
+  again.SaveEffectiveConfig();
   EXPECT_EQ(ReadBytes(Data("Config2.txt")),
             Replaced(kDefaultFile, "player_laser_color_string_easy = RGB", "player_laser_color_string_easy = WWW"));
 }
@@ -397,15 +426,20 @@ TEST_F(GameConfigTest, TheKeysOfAFileWithoutHeadersStandAboveEveryHeader) {
 TEST_F(GameConfigTest, AnUnreadableOverrideWarnsAndTheDefaultsStand) {
   mkdir(Data("Config.txt").c_str(), 0755);
   LogCapture log;
-  EXPECT_TRUE(config.LoadConfig());
+  EXPECT_TRUE(LoadAndSave(config));
   EXPECT_TRUE(log.Contains("Could not load override config from file 'Data/Config.txt'")) << log.Text();
   EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
 }
 
-TEST_F(GameConfigTest, AReadOnlyEffectiveFileStopsTheLoadWithAnException) {
+// A player may make the record of the settings read-only to keep it: it is kept,
+// with the line that says so, and the game plays on, as when a write fails.
+TEST_F(GameConfigTest, AReadOnlyEffectiveFileIsKeptWithItsLineAndTheStartGoesOn) {
   WriteBytes(Data("Config2.txt"), "old");
   fs.SetModeOverride(Data("Config2.txt"), FS_MODE_READ | FS_MODE_FILE);
-  EXPECT_THROW(config.LoadConfig(), KavelException);
+  ASSERT_TRUE(config.LoadConfig());
+  LogCapture log;
+  EXPECT_NO_THROW(config.SaveEffectiveConfig());
+  EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - file Data/Config2.txt is read only!\n");
   EXPECT_EQ(ReadBytes(Data("Config2.txt")), "old");
 }
 
@@ -631,13 +665,16 @@ TEST_F(GameConfigTest, ValuesThatLeaveAGameUndefinedOrUnwinnableAreRefused) {
   const char* const spread = "which is not a spread of 1, 3, 5 or 7 missiles";
   const char* const colors = "which is not 'RGB', 'CMY' or 'WWW'";
   const char* const mode = "which is not 'SOLID' or 'BLEND'";
+  const char* const no_launcher =
+      "which sets up no launcher: the enemy would never fire, and the game could be neither won nor lost";
   const std::vector<RangeCase> cases = {
       {"enemy_num_missiles", below, nullptr},
       {"enemy_time_between_launch", below, nullptr},
       {"enemy_missile_speed", still, still},
       {"enemy_missile_exp_radius", below, nullptr},
       {"enemy_missile_exp_duration", below, nullptr},
-      {"enemy_launcher_string", nullptr, nullptr},  // no launchers: the enemy never fires
+      // No launchers: the enemy never fires, and the game can be neither won nor lost.
+      {"enemy_launcher_string", no_launcher, no_launcher},
       {"player_num_missiles", below, nullptr},
       {"player_time_between_launch", below, nullptr},
       {"player_missile_speed", still, still},
@@ -673,6 +710,101 @@ TEST_F(GameConfigTest, ValuesThatLeaveAGameUndefinedOrUnwinnableAreRefused) {
   }
 }
 
+// The text of a float that reads back as that float.
+std::string FloatText(float value) { return StringPrintF("%.9g", static_cast<double>(value)); }
+
+struct StepBoundCase {
+  const char* key;
+  std::string value;
+  bool played;
+};
+
+// The enemy's fire has to end for a game to be won or lost: a time between
+// launches or an explosion time too long, or a missile speed too slow, for the
+// game's steps ever to use up would hold it for good. The bound is where a step of
+// 1/60 s is sure to change what it counts: the largest time (and the slowest speed)
+// the load takes still moves the launcher, the explosion and the missile on.
+TEST_F(GameConfigTest, EnemyTimesAndSpeedsThatTheStepsCannotUseUpAreRefused) {
+  const double step = system_timer_rate;
+  const double longest = std::ldexp(step, 52);
+  float time_within = static_cast<float>(longest);
+  if (time_within > longest) time_within = std::nextafter(time_within, 0.0f);
+  const float time_beyond = std::nextafter(time_within, INFINITY);
+  const double flight = screen_width + screen_height + 101.0;
+  float slowest = static_cast<float>(flight / longest);
+  if (flight / slowest > longest) slowest = std::nextafter(slowest, INFINITY);
+  const float too_slow = std::nextafter(slowest, 0.0f);
+  const char* const too_long =
+      "which is too long for the game's steps of 1/60 s ever to use up, and the game could be neither won nor lost";
+  const char* const slow =
+      "which is too slow for the game's steps of 1/60 s ever to bring a missile down, and the game could be "
+      "neither won nor lost";
+  const std::vector<StepBoundCase> cases = {
+      {"enemy_time_between_launch", FloatText(time_within), true},
+      {"enemy_time_between_launch", FloatText(time_beyond), false},
+      {"enemy_time_between_launch", "1e30", false},
+      {"enemy_time_between_launch", "3e38", false},
+      {"enemy_missile_exp_duration", FloatText(time_within), true},
+      {"enemy_missile_exp_duration", FloatText(time_beyond), false},
+      {"enemy_missile_exp_duration", "1e30", false},
+      {"enemy_missile_speed", FloatText(slowest), true},
+      {"enemy_missile_speed", FloatText(too_slow), false},
+      {"enemy_missile_speed", "1e-30", false},
+      {"enemy_missile_speed", "1e-40", false},  // a float too small to be normal
+      // The player's side does not decide whether the enemy's fire ends.
+      {"player_time_between_launch", "1e30", true},
+      {"player_missile_exp_duration", "1e30", true},
+      {"player_missile_speed", "1e-30", true},
+  };
+  for (const StepBoundCase& c : cases) {
+    const std::string name = std::string(c.key) + "_hard";
+    SCOPED_TRACE(name + " = " + c.value);
+    GameConfig fresh;
+    WriteBytes(Data("Config.txt"), "[AI]\n" + name + " = " + c.value + "\n");
+    LogCapture log;
+    EXPECT_EQ(fresh.LoadConfig(), c.played);
+    if (c.played) {
+      EXPECT_EQ(Errors(log), "");
+    } else {
+      EXPECT_EQ(Errors(log), "KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key '" + name +
+                                 "' of difficulty hard has the value '" + c.value + "', " +
+                                 (std::string(c.key) == "enemy_missile_speed" ? slow : too_long) + "\n");
+    }
+  }
+
+  // At the bound the steps still count: the launcher reloads, ...
+  MissileLauncher launcher(&CreateMissile, 0.0, -100.0, time_within);
+  launcher.Fire(0.0, screen_height + 0.5, 50.0, 1.0, 20.0);
+  const double cooldown = launcher.cooldown;
+  launcher.Update(step);
+  EXPECT_LT(launcher.cooldown, cooldown);
+  // ... an explosion of any radius grows and shrinks, ...
+  for (double radius : {1.0, 40.0, 2147483647.0}) {
+    SCOPED_TRACE(radius);
+    Missile growing(0.0, 0.0, 0.0, 0.0, 50.0, time_within, radius);
+    growing.state = MISSILE_GROWING;
+    growing.radius = std::nextafter(static_cast<double>(growing.max_radius), 0.0);
+    const double before = growing.radius;
+    growing.Update(step);
+    EXPECT_TRUE(growing.radius > before || growing.state == MISSILE_FULL);
+    growing.state = MISSILE_SHRINKING;
+    growing.radius = growing.max_radius;
+    growing.Update(step);
+    EXPECT_LT(growing.radius, static_cast<double>(growing.max_radius));
+  }
+  // ... and the slowest missile from farthest away comes down.
+  Missile flying(0.0, -100.0, screen_width, screen_height + 0.5, slowest, 1.0, 20.0);
+  const double distance = flying.distance_left;
+  flying.Update(step);
+  EXPECT_LT(flying.distance_left, distance);
+  // Far beyond it, nothing moves any more.
+  Missile stuck(0.0, 0.0, 0.0, 0.0, 50.0, 1e30, 40.0);
+  stuck.state = MISSILE_GROWING;
+  stuck.radius = 20.0;
+  stuck.Update(step);
+  EXPECT_EQ(stuck.radius, 20.0);
+}
+
 TEST_F(GameConfigTest, NumbersThatAreNotFiniteAreRefusedAndEveryBadValueIsNamed) {
   LogCapture log;
   EXPECT_FALSE(LoadWithOverride(
@@ -701,11 +833,13 @@ struct LauncherCase {
 // nothing after them but white space.
 TEST_F(GameConfigTest, ALauncherStringIsItsCountAndThatManyPositionsFromZeroToOne) {
   const char* const p0 = "whose launcher position #0 is not between 0 and 1";
+  const char* const no_launcher =
+      "which sets up no launcher: the enemy would never fire, and the game could be neither won nor lost";
   const std::vector<LauncherCase> cases = {
       {"1 0.5", nullptr},
       {"2 0 1", nullptr},  // the window's edges
       {"3 0.25 0.5 0.75 \t", nullptr},
-      {"0", nullptr},  // no launchers: the enemy never fires
+      {"0", no_launcher},  // the enemy would never fire
       {"1 1.5", p0},
       {"1 -0.5", p0},
       {"2 0.5 1.0001", "whose launcher position #1 is not between 0 and 1"},
@@ -717,8 +851,9 @@ TEST_F(GameConfigTest, ALauncherStringIsItsCountAndThatManyPositionsFromZeroToOn
       {"2 0.25 0.75 9", "which goes on after the 2 launcher positions that its count gives"},
       {"1 0.5abc", "which goes on after the 1 launcher position that its count gives"},
       {std::string("1 0.5\0 0.7", 10), "which goes on after the 1 launcher position that its count gives"},
-      {"0 0.5", "which goes on after the 0 launcher positions that its count gives"},
-      {"-4 0.5", "which goes on after the 0 launcher positions that its count gives"},
+      {"0 0.5", no_launcher},
+      {"-4 0.5", no_launcher},
+      {"-1", no_launcher},
       {"2 0.5", "whose launcher position #1 is missing or not a number"},
       {"3 0.1 x 0.3", "whose launcher position #1 is missing or not a number"},
       {"many", "which does not start with the number of launchers"},
@@ -790,7 +925,9 @@ TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudge
   const char* const colors = "which is not 'RGB', 'CMY' or 'WWW'";
   const char* const mode = "which is not 'SOLID' or 'BLEND'";
   const std::vector<SetupStringCase> cases = {
-      {"enemy_launcher_string", "0", nullptr},
+      // The setup makes no launcher; the load refuses a game the enemy never plays.
+      {"enemy_launcher_string", "0",
+       "which sets up no launcher: the enemy would never fire, and the game could be neither won nor lost", true},
       // The setup ignores what follows the positions; the load takes it for a
       // wrong count.
       {"enemy_launcher_string", "2 0.25 0.75 9", "which goes on after the 2 launcher positions that its count gives",

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 
 #include "City.hpp"
@@ -12,6 +15,13 @@
 #include "KavelException.hpp"
 
 namespace {
+
+std::string ReadFile(const char* path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
 
 class GameConstructionTest : public ::testing::Test {
  protected:
@@ -106,6 +116,52 @@ TEST_F(GameConstructionTest, AConfigurationValueThatDoesNotConvertOrCannotBePlay
     EXPECT_GT(text.find("KAVEL ERROR    : Failed to load config!\n"), detail) << text;
   }
   std::remove("Data/Config.txt");
+}
+
+// The effective settings file records an accepted start only: a start refused by
+// the settings, the cities or an image leaves the file of the last accepted start.
+TEST_F(GameConstructionTest, OnlyAnAcceptedStartWritesTheEffectiveSettings) {
+  struct Case {
+    const char* what;
+    std::function<void()> spoil;
+  };
+  const Case refusals[] = {
+      {"a setting", [] { WriteTextFile("Data/Config.txt", "[AI]\nenemy_num_missiles_easy = many\n"); }},
+      {"no cities file", [] { std::remove("Data/Cities.txt"); }},
+      {"a city's bitmap", [] { WriteTextFile("Data/Cities.txt", "Chicago,Data/nothing.bmp\n"); }},
+      {"the sky", [] { std::remove("Data/Images/CloudySky.png"); }},
+      {"a pointer", [] { std::remove("Data/Images/NoPointer.bmp"); }},
+  };
+  for (const Case& c : refusals) {
+    SCOPED_TRACE(c.what);
+    WriteGameData();
+    std::remove("Data/Config2.txt");
+    c.spoil();
+    EXPECT_NE(ConstructionFailure(), "");
+    EXPECT_NE(access("Data/Config2.txt", F_OK), 0) << "a refused start wrote the effective settings";
+    WriteTextFile("Data/Config2.txt", "last accepted\n");
+    EXPECT_NE(ConstructionFailure(), "");
+    EXPECT_EQ(ReadFile("Data/Config2.txt"), "last accepted\n");
+  }
+  WriteGameData();
+  WriteTextFile("Data/Config.txt", "[AI]\nenemy_num_missiles_easy = 12\n");
+  EXPECT_EQ(ConstructionFailure(), "");
+  EXPECT_NE(ReadFile("Data/Config2.txt").find("\nenemy_num_missiles_easy = 12\n"), std::string::npos);
+  std::remove("Data/Config.txt");
+}
+
+// A record of the settings made read-only is the player's to keep: the line says
+// it is not written, and the game is built all the same.
+TEST_F(GameConstructionTest, AReadOnlyEffectiveSettingsFileIsKeptAndTheGameIsBuilt) {
+  WriteTextFile("Data/Config2.txt", "kept\n");
+  ASSERT_EQ(chmod("Data/Config2.txt", 0444), 0);
+  LogCapture log;
+  EXPECT_EQ(ConstructionFailure(), "");
+  EXPECT_TRUE(log.Contains("KAVEL ERROR    : ConfigFile::SaveToFile - file Data/Config2.txt is read only!\n"))
+      << log.Text();
+  EXPECT_EQ(ReadFile("Data/Config2.txt"), "kept\n");
+  chmod("Data/Config2.txt", 0644);
+  std::remove("Data/Config2.txt");
 }
 
 TEST_F(GameConstructionTest, CitiesAreSplitAtTheirFirstCommaAndALaterLineReplacesAnEarlierOne) {

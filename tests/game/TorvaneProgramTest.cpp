@@ -5,9 +5,11 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iostream>
 #include <string>
 #include <vector>
 
+#include "PrivateFullDevice.hpp"
 #include "TorvaneProgram.hpp"
 
 namespace torvane_test {
@@ -113,11 +115,19 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
       {"a sky that does not load",
        [](TorvaneRun& run) { return std::remove(run.Path("Data/Images/CloudySky.png").c_str()) == 0; },
        {"KAVEL ERROR    : Failed to load background.\n"}},
+      // The enemy would never fire: a game that could be neither won nor lost.
+      {"no enemy launcher",
+       [](TorvaneRun& run) { return run.WriteConfig("[AI]\nenemy_launcher_string_medium = 0\n"); },
+       {"KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key 'enemy_launcher_string_medium' of "
+        "difficulty medium has the value '0', which sets up no launcher: the enemy would never fire, and the game "
+        "could be neither won nor lost\n",
+        "KAVEL ERROR    : Failed to load config!\n"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TorvaneRun run;
     ASSERT_TRUE(run.Prepare(true));
+    ASSERT_TRUE(WriteData(run, "Data/Config2.txt", "the last accepted start\n"));
     ASSERT_TRUE(c.prepare(run));
     run.Start();
     EXPECT_EQ(run.WaitForExit(60), EXIT_FAILURE) << run.Output();
@@ -129,10 +139,8 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
     }
     EXPECT_TRUE(InOrder(log.substr(at), {kRefused, kClosed})) << log;
     EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
-    if (log.find("Failed to load config!") != std::string::npos) {
-      struct stat info;
-      EXPECT_NE(stat(run.Path("Data/Config2.txt").c_str(), &info), 0) << "a refused configuration was written";
-    }
+    EXPECT_EQ(ReadFile(run.Path("Data/Config2.txt")), "the last accepted start\n")
+        << "a refused start wrote the effective settings";
     EXPECT_LT(log.size(), 1u << 20) << "a line of the cities file was logged whole";
     // The player's bytes reach neither the log nor the terminal raw.
     EXPECT_EQ(log.find('\x1b'), std::string::npos);
@@ -185,24 +193,33 @@ TEST_F(TorvaneProgramTest, WithoutADisplayTheStartFailsWithoutClosingWords) {
 }
 
 // The game plays on without its log file, and the terminal says why there is none.
-// Even as root a folder cannot be opened as a file, nor a full disk written.
+// Even as root a folder cannot be opened as a file; a device is not written at all.
 TEST_F(TorvaneProgramTest, ALogFileThatCannotBeWrittenIsReportedWithItsReasonOnStandardOutput) {
   struct Case {
     const char* name;
-    std::function<bool(const std::string& log)> make;
+    std::function<bool(TorvaneRun& run, const std::string& log)> make;
     const char* line;
   };
   const Case cases[] = {
-      {"a folder", [](const std::string& log) { return mkdir(log.c_str(), 0755) == 0; },
-       "Failed to open TorvaneLog.txt! (Is a directory)\n"},
-      {"a full disk", [](const std::string& log) { return symlink("/dev/full", log.c_str()) == 0; },
-       "Failed to open TorvaneLog.txt! (No space left on device)\n"},
+      {"a folder", [](TorvaneRun&, const std::string& log) { return mkdir(log.c_str(), 0755) == 0; },
+       "Failed to open TorvaneLog.txt! (it is a folder, not a file)\n"},
+      // A device of the test's own: nothing here may touch the machine's.
+      {"a device",
+       [](TorvaneRun& run, const std::string& log) {
+         const std::string device = MakePrivateFullDevice(run.Path(""));
+         return !device.empty() && symlink(device.c_str(), log.c_str()) == 0;
+       },
+       "Failed to open TorvaneLog.txt! (it is a device, not a regular file)\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TorvaneRun run;
     ASSERT_TRUE(run.Prepare(true));
-    ASSERT_TRUE(c.make(run.Path("TorvaneLog.txt")));
+    // Only root can make a device node: the case is left out where none can be made.
+    if (!c.make(run, run.Path("TorvaneLog.txt"))) {
+      std::cout << "[  SKIPPED ] no " << c.name << " can be made here" << std::endl;
+      continue;
+    }
     // Without cities the run ends by itself once the game is being built.
     std::remove(run.Path("Data/Cities.txt").c_str());
     run.Start();
@@ -211,6 +228,67 @@ TEST_F(TorvaneProgramTest, ALogFileThatCannotBeWrittenIsReportedWithItsReasonOnS
     EXPECT_TRUE(InOrder(output, {c.line, "Could not open game setup file (Data/Cities.txt)!", kRefused, kClosed}))
         << output;
   }
+}
+
+// A FIFO that nobody reads in place of a log would hold the program before its
+// window (the log) or as its first thread is made (the thread log), a folder in
+// place of the thread log or the example settings said nothing: each is named on
+// the terminal, and the game plays on.
+TEST_F(TorvaneProgramTest, ALogOrExampleThatIsNoRegularFileIsNamedAndTheGamePlaysOn) {
+  struct Case {
+    const char* name;
+    const char* file;
+    bool fifo;  // else a folder
+    const char* line;
+  };
+  const Case cases[] = {
+      {"a FIFO as the log", "TorvaneLog.txt", true,
+       "Failed to open TorvaneLog.txt! (it is a FIFO, not a regular file)\n"},
+      {"a FIFO as the thread log", "KavelThreadLog.txt", true,
+       "KAVEL ERROR    : ThreadManager - failed to open the thread log KavelThreadLog.txt: it is a FIFO, not a "
+       "regular file\n"},
+      {"a folder as the thread log", "KavelThreadLog.txt", false,
+       "KAVEL ERROR    : ThreadManager - failed to open the thread log KavelThreadLog.txt: it is a folder, not a "
+       "file\n"},
+      {"a folder as the example settings", "Data/ExampleConfig.txt", false,
+       "/Data/ExampleConfig.txt' for writing: it is a folder, not a file\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TorvaneRun run;
+    ASSERT_TRUE(run.Prepare(true));
+    std::remove(run.Path(c.file).c_str());
+    ASSERT_EQ(c.fifo ? mkfifo(run.Path(c.file).c_str(), 0644) : mkdir(run.Path(c.file).c_str(), 0755), 0);
+    run.Start();
+    // The terminal has every line; the log may be the FIFO, which the test must
+    // not open either.
+    ASSERT_TRUE(WaitFor([&] { return run.Output().find("Game successfully created.") != std::string::npos; }, 60))
+        << run.Output();
+    EXPECT_NE(run.Output().find(c.line), std::string::npos) << run.Output();
+    window = FindWindowOf(x, run.Pid(), 30);
+    ASSERT_NE(window, 0u) << "no window of the program";
+    RequestClose(x, window);
+    EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+    struct stat status;
+    ASSERT_EQ(lstat(run.Path(c.file).c_str(), &status), 0);
+    EXPECT_EQ(c.fifo ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode), true) << "what stood there was replaced";
+  }
+}
+
+// A record of the settings that the player made read-only is kept: the line says
+// it is not written, and the game plays on.
+TEST_F(TorvaneProgramTest, AReadOnlyEffectiveSettingsFileIsKeptAndTheGamePlaysOn) {
+  TorvaneRun run;
+  ASSERT_TRUE(run.Prepare(true));
+  ASSERT_TRUE(WriteData(run, "Data/Config2.txt", "kept\n"));
+  ASSERT_EQ(chmod(run.Path("Data/Config2.txt").c_str(), 0444), 0);
+  ASSERT_NO_FATAL_FAILURE(Launch(run));
+  EXPECT_TRUE(InOrder(run.Log(), {"KAVEL ERROR    : ConfigFile::SaveToFile - file Data/Config2.txt is read only!\n",
+                                  "Game successfully created."}))
+      << run.Log();
+  RequestClose(x, window);
+  EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+  EXPECT_EQ(ReadFile(run.Path("Data/Config2.txt")), "kept\n");
 }
 
 }  // namespace
