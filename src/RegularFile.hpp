@@ -9,9 +9,15 @@
 // read is what was judged. Returns the descriptor (close-on-exec, blocking), or -1:
 // with *refusal empty and errno saying why when the open itself failed, or with
 // *refusal saying what the file is instead ("a FIFO, not a regular file").
-int OpenRegularFile(const std::string& path, std::string* refusal);
-// What a failure line adds for such a refusal: ": it is " and the refusal, or ""
-// when there is none.
-std::string RefusalClause(const std::string& refusal);
+// size, when given, receives the file's size.
+int OpenRegularFile(const std::string& path, std::string* refusal, long long* size = nullptr);
+// Why path could not be opened, error being the errno the open left: the system's
+// reason, and what stands under the name where that says more, as in "No such
+// device or address (it is a socket, not a regular file)" or "No such file or
+// directory (it is a link to 'gone.txt', which leads to no file)".
+std::string OpenFailureText(const std::string& path, int error);
+// Why OpenRegularFile gave no descriptor, as the end of a sentence: "it is " and
+// the refusal, or OpenFailureText with error.
+std::string OpenRefusalText(const std::string& path, int error, const std::string& refusal);
 
 #endif
