@@ -344,8 +344,9 @@ bool IsWholeUtf8(const std::string& text) {
 // no byte of it acts on the terminal and no half of a character is shown.
 TEST_F(CityTest, APathFromTheCitiesFileReachesTheLogEscapedAndCut) {
   ASSERT_TRUE(mkdir("Cities", 0755) == 0 || errno == EEXIST);
-  const std::string path = "Cities/\x1b[31m\x1b]0;title\x07\xc2\x9b" "2J\x9b" "Chicago.bmp";
-  const std::string shown = "Cities/\\x1b[31m\\x1b]0;title\\x07\\xc2\\x9b2J\\x9bChicago.bmp";
+  // A tab is a file's text too: the lines show it escaped, as the settings' lines do.
+  const std::string path = "Cities/\x1b[31m\x1b]0;title\x07\xc2\x9b" "2J\x9b" "Chicago\t.bmp";
+  const std::string shown = "Cities/\\x1b[31m\\x1b]0;title\\x07\\xc2\\x9b2J\\x9bChicago\\x09.bmp";
   WriteCity(path, 1024, 100, [](int x, int y) { return HalfMagenta(x, y, 1024); });
   {
     LogCapture log;
