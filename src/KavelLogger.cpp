@@ -163,10 +163,16 @@ void KavelLogGuard::Text(std::string_view text, bool prefix) {
     log->WriteEach([text](std::ostream& out) { out.write(text.data(), static_cast<std::streamsize>(text.size())); });
     return;
   }
-  std::string shown;
+  // Kept from message to message: most lines would otherwise allocate for it. Only
+  // this thread's guards use it, one piece at a time (writing to an output logs
+  // nothing).
+  thread_local std::string shown;
+  shown.clear();
   filter.Add(text, shown, prefix);
   if (shown.empty()) return;
-  log->WriteEach([&shown](std::ostream& out) { out.write(shown.data(), static_cast<std::streamsize>(shown.size())); });
+  log->WriteEach([](std::ostream& out) { out.write(shown.data(), static_cast<std::streamsize>(shown.size())); });
+  // A line of megabytes leaves no megabytes behind.
+  if (shown.capacity() > 2 * LogLineFilter::kMaxLineBytes) std::string().swap(shown);
 }
 
 std::ostream& KavelLogGuard::Formatter() {

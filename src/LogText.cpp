@@ -12,10 +12,14 @@ const char kHex[] = "0123456789abcdef";
 
 bool LogLineFilter::PassesWhole(std::string_view text) const {
   if (held_size > 0 || cut || shown_bytes + text.size() > kMaxLineBytes) return false;
+  // Without a branch per byte, which lets the compiler test many bytes at once:
+  // nearly every piece passes, so it is read to its end anyway.
+  unsigned other = 0;
   for (const char c : text) {
-    if (!IsPlain(static_cast<unsigned char>(c))) return false;
+    const unsigned byte = static_cast<unsigned char>(c);
+    other |= static_cast<unsigned>(byte - 0x20u > 0x5Eu) & static_cast<unsigned>(byte != '\t');
   }
-  return true;
+  return other == 0;
 }
 
 void LogLineFilter::Passed(std::string_view text, bool prefix) {

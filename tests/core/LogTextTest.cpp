@@ -118,6 +118,15 @@ TEST(LogLineFilter, APrefixCountsTowardTheBoundButNotTowardTheToldLength) {
 TEST(LogLineFilter, APieceThatPassesWholeIsCountedTowardTheBound) {
   LogLineFilter filter;
   std::string out;
+  for (int c = 0; c < 256; ++c) {
+    const std::string byte(1, static_cast<char>(c));
+    std::string shown;
+    LogLineFilter fresh;
+    fresh.Add(byte, shown);
+    fresh.Finish(shown);
+    // A line end is shown as it is, but it ends the line.
+    EXPECT_EQ(filter.PassesWhole(byte), shown == byte && c != '\n') << "byte " << c;
+  }
   EXPECT_TRUE(filter.PassesWhole("plain\ttext"));
   EXPECT_FALSE(filter.PassesWhole("line\n"));
   EXPECT_FALSE(filter.PassesWhole("\x1b"));
