@@ -163,14 +163,15 @@ void KavelLogGuard::Text(std::string_view text, bool prefix) {
     log->WriteEach([text](std::ostream& out) { out.write(text.data(), static_cast<std::streamsize>(text.size())); });
     return;
   }
-  // Kept from message to message: most lines would otherwise allocate for it. Only
-  // this thread's guards use it, one piece at a time (writing to an output logs
-  // nothing).
-  thread_local std::string shown;
+  // The logger's, kept from message to message: most lines would otherwise allocate
+  // for it. Only the holder of the mutex uses it, one piece at a time (writing to an
+  // output logs nothing). Not a thread's own: the exit handlers still log after the
+  // main thread's own objects are gone.
+  std::string& shown = log->shown;
   shown.clear();
   filter.Add(text, shown, prefix);
   if (shown.empty()) return;
-  log->WriteEach([](std::ostream& out) { out.write(shown.data(), static_cast<std::streamsize>(shown.size())); });
+  log->WriteEach([&shown](std::ostream& out) { out.write(shown.data(), static_cast<std::streamsize>(shown.size())); });
   // A line of megabytes leaves no megabytes behind.
   if (shown.capacity() > 2 * LogLineFilter::kMaxLineBytes) std::string().swap(shown);
 }

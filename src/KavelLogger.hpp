@@ -88,6 +88,8 @@ class KavelLogger {
   std::ostream* log_file_output = nullptr;
   std::string log_file_path;
   int log_file_error = -1;
+  // What the guard's filter shows of a piece, before it goes to the outputs.
+  std::string shown;
 };
 
 // One message. Returned by value from an entry point; holds the logger's mutex

@@ -34,6 +34,12 @@ bool Fifo(const TorvaneRun& run, const std::string& name) {
   return mkfifo(run.Path(name).c_str(), 0644) == 0;
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
 // Binds a Unix socket at path, which stays after the test's process ends.
 bool BoundSocket(const std::string& path) {
   const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
@@ -141,6 +147,15 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
        },
        {"KAVEL ERROR    : Failed to load \\x00D\\x00a\\x00t\\x00a\\x00/",
         "KAVEL ERROR    : Failed to load city (\\x00D\\x00a\\x00t\\x00a\\x00/"}},
+      // Longer than a path may be: shown cut on a character's edge, so that no line
+      // holds half of one.
+      {"a city's path of 3000 two-byte characters",
+       [](TorvaneRun& run) { return WriteData(run, "Data/Cities.txt", "Chicago," + Repeat("\xc3\xa9", 3000) + "\n"); },
+       {"KAVEL_CREATE   : Creating Allegro5Image object 'City::original - " + Repeat("\xc3\xa9", 100) +
+            " ... (6000 bytes)' at ",
+        "KAVEL ERROR    : Failed to load " + Repeat("\xc3\xa9", 100) + " ... (6000 bytes) from disk: File name too "
+        "long.\n",
+        "KAVEL ERROR    : Failed to load city (" + Repeat("\xc3\xa9", 100) + " ... (6000 bytes)).\n"}},
       // As long as a line may be: the path far longer than the system takes.
       {"a cities line of 65536 bytes",
        [](TorvaneRun& run) {
