@@ -1,28 +1,52 @@
 #include "LogText.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 #include "StringUtils.hpp"
 
 namespace {
 
 bool IsPlain(unsigned char c) { return (c >= 0x20 && c < 0x7F) || c == '\t'; }
 
+bool IsPlainOrLineEnd(unsigned char c) { return IsPlain(c) || c == '\n'; }
+
 const char kHex[] = "0123456789abcdef";
 
 }  // namespace
 
 bool LogLineFilter::PassesWhole(std::string_view text) const {
+  // Counted as one line: a piece that holds a line end may pass the slow way.
   if (held_size > 0 || cut || shown_bytes + text.size() > kMaxLineBytes) return false;
-  // Without a branch per byte, which lets the compiler test many bytes at once:
-  // nearly every piece passes, so it is read to its end anyway.
-  unsigned other = 0;
-  for (const char c : text) {
-    const unsigned byte = static_cast<unsigned char>(c);
-    other |= static_cast<unsigned>(byte - 0x20u > 0x5Eu) & static_cast<unsigned>(byte != '\t');
+  // Eight bytes at a time: nearly every piece passes, so it is read to its end
+  // anyway. A word with a byte below 0x20 or from 0x7F on (rarely another one, by
+  // a carry) is looked at byte by byte, for its tabs and line ends.
+  const char* bytes = text.data();
+  const size_t size = text.size();
+  size_t at = 0;
+  for (; at + 8 <= size; at += 8) {
+    uint64_t word = 0;
+    std::memcpy(&word, bytes + at, sizeof(word));
+    const uint64_t below = (word - 0x2020202020202020ULL) & ~word & 0x8080808080808080ULL;
+    const uint64_t above = ((word + 0x0101010101010101ULL) | word) & 0x8080808080808080ULL;
+    if ((below | above) == 0) continue;
+    for (size_t i = at; i < at + 8; ++i) {
+      if (!IsPlainOrLineEnd(static_cast<unsigned char>(bytes[i]))) return false;
+    }
   }
-  return other == 0;
+  for (; at < size; ++at) {
+    if (!IsPlainOrLineEnd(static_cast<unsigned char>(bytes[at]))) return false;
+  }
+  return true;
 }
 
 void LogLineFilter::Passed(std::string_view text, bool prefix) {
+  if (std::memchr(text.data(), '\n', text.size()) != nullptr) {
+    // No line was cut: the last one starts anew.
+    const size_t after = text.size() - text.rfind('\n') - 1;
+    line_bytes = shown_bytes = after;
+    return;
+  }
   if (!prefix) line_bytes += text.size();
   shown_bytes += text.size();
 }

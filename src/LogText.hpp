@@ -26,9 +26,8 @@ class LogLineFilter {
   // Appends to out what text shows. A prefix counts toward the line's bound but
   // not toward the length a cut line tells.
   void Add(std::string_view text, std::string& out, bool prefix = false);
-  // Whether text would show as it is, so that Add would append it whole and
-  // change nothing else: plain ASCII text without a line end, with nothing held
-  // and room left on the line.
+  // Whether text would show as it is, so that Add would append it whole: plain
+  // ASCII text, tabs and line ends, with nothing held and room left on the line.
   bool PassesWhole(std::string_view text) const;
   // Counts text, for which PassesWhole held, as shown.
   void Passed(std::string_view text, bool prefix = false);

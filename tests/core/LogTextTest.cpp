@@ -118,17 +118,20 @@ TEST(LogLineFilter, APrefixCountsTowardTheBoundButNotTowardTheToldLength) {
 TEST(LogLineFilter, APieceThatPassesWholeIsCountedTowardTheBound) {
   LogLineFilter filter;
   std::string out;
+  // Every byte, alone and at each place of the words the scan reads at once.
   for (int c = 0; c < 256; ++c) {
-    const std::string byte(1, static_cast<char>(c));
-    std::string shown;
-    LogLineFilter fresh;
-    fresh.Add(byte, shown);
-    fresh.Finish(shown);
-    // A line end is shown as it is, but it ends the line.
-    EXPECT_EQ(filter.PassesWhole(byte), shown == byte && c != '\n') << "byte " << c;
+    for (size_t place = 0; place <= 17; ++place) {
+      std::string text = std::string(place, 'a') + static_cast<char>(c) + std::string(17 - place, 'z');
+      if (place == 17) text = std::string(1, static_cast<char>(c));
+      std::string shown;
+      LogLineFilter fresh;
+      fresh.Add(text, shown);
+      fresh.Finish(shown);
+      EXPECT_EQ(filter.PassesWhole(text), shown == text) << "byte " << c << " at " << place;
+    }
   }
   EXPECT_TRUE(filter.PassesWhole("plain\ttext"));
-  EXPECT_FALSE(filter.PassesWhole("line\n"));
+  EXPECT_TRUE(filter.PassesWhole("line\n"));
   EXPECT_FALSE(filter.PassesWhole("\x1b"));
   EXPECT_FALSE(filter.PassesWhole("\xc3\xa9"));
   const std::string half(LogLineFilter::kMaxLineBytes / 2, 'a');
@@ -144,6 +147,18 @@ TEST(LogLineFilter, APieceThatPassesWholeIsCountedTowardTheBound) {
   EXPECT_FALSE(filter.PassesWhole("c")) << "a byte is held";
   filter.Finish(out);
   EXPECT_EQ(out, half + half + " ... (4098 bytes)");
+
+  // A piece that passed with a line end leaves the line after it counted.
+  LogLineFilter lines;
+  const std::string two = std::string(4000, 'a') + "\n" + "b";
+  ASSERT_TRUE(lines.PassesWhole(two));
+  lines.Passed(two);
+  EXPECT_TRUE(lines.PassesWhole(std::string(LogLineFilter::kMaxLineBytes - 1, 'c')));
+  EXPECT_FALSE(lines.PassesWhole(std::string(LogLineFilter::kMaxLineBytes, 'c')));
+  std::string rest;
+  lines.Add(std::string(LogLineFilter::kMaxLineBytes, 'c'), rest);
+  lines.Finish(rest);
+  EXPECT_EQ(rest, std::string(LogLineFilter::kMaxLineBytes - 1, 'c') + " ... (4097 bytes)");
 }
 
 }  // namespace
