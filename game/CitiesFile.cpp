@@ -12,6 +12,10 @@
 
 namespace {
 
+// A city line is a name and a path: the bound is wide enough for any such, and
+// keeps a line of escapes whole within what a log line holds.
+const size_t kShownLineBytes = 200;
+
 std::string ReadFailure(const std::string& path, int error) {
   // A folder opens for reading here and fails at the first read.
   if (error == EISDIR) return StringPrintF("the cities file '%s' is a folder, not a file.", path.c_str());
@@ -32,6 +36,15 @@ class FileCloser {
   FILE* file;
 };
 
+// The line that says why follows the one of the exception.
+[[noreturn]] void CannotOpen(const std::string& path, int error) {
+  const KavelException failure(StringPrintF("Could not open game setup file (%s)!\n", path.c_str()));
+  KavelError() << StringPrintF("Game::LoadCities - the cities file '%s' cannot be opened: %s.", path.c_str(),
+                               OpenFailureText(path, error).c_str())
+               << std::endl;
+  throw failure;
+}
+
 // Spaces and tabs alone look like an empty line to whoever edits the file.
 bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == std::string::npos; }
 
@@ -40,9 +53,7 @@ bool IsBlank(const std::string& line) { return line.find_first_not_of(" \t") == 
 void LoadCitiesFile(const std::string& path, const CityLineHandler& add) {
   std::string refusal;
   const int fd = OpenRegularFile(path, &refusal);
-  if (fd < 0 && refusal.empty()) {
-    throw KavelException(StringPrintF("Could not open game setup file (%s)!\n", path.c_str()));
-  }
+  if (fd < 0 && refusal.empty()) CannotOpen(path, errno);
   if (fd < 0) {
     // Nothing is read from what is no regular file, so it holds no city.
     const KavelException refused("No cities detected!\n");
@@ -52,8 +63,9 @@ void LoadCitiesFile(const std::string& path, const CityLineHandler& add) {
   }
   FILE* file = ::fdopen(fd, "rb");
   if (!file) {
+    const int error = errno;
     ::close(fd);
-    throw KavelException(StringPrintF("Could not open game setup file (%s)!\n", path.c_str()));
+    CannotOpen(path, error);
   }
   FileCloser closer(file);
   ReadCitiesFile(file, path, add);
@@ -77,16 +89,20 @@ void ReadCitiesFile(FILE* file, const std::string& path, const CityLineHandler& 
                        path.c_str(), static_cast<int>(kMaxCityLineBytes)));
     }
     // A binary file given as the cities file must not write raw bytes to the
-    // terminal and the log. A city line is a name and a path: the bound is wide
-    // enough for any such, and keeps a line of escapes whole within what a log
-    // line holds.
-    KavelInfo() << StringPrintF("line read for city = '%s'", QuoteFileText(line, 200).c_str()) << std::endl;
+    // terminal and the log.
+    KavelInfo() << StringPrintF("line read for city = '%s'", QuoteFileText(line, kShownLineBytes).c_str())
+                << std::endl;
     if (!line.empty() || lines > 1) any_byte = true;
     if (IsBlank(line)) continue;
     ++count;
     const std::string::size_type comma = line.find(',');
     if (comma == std::string::npos) {
-      throw KavelException("No comma detected. Bad city file format.\nShould be 'cityname,path/to/city.bmp'\n");
+      const KavelException failure(
+          "No comma detected. Bad city file format.\nShould be 'cityname,path/to/city.bmp'\n");
+      KavelError() << StringPrintF("Game::LoadCities - line %d of the cities file '%s' holds no comma: '%s'", lines,
+                                   path.c_str(), QuoteFileText(line, kShownLineBytes).c_str())
+                   << std::endl;
+      throw failure;
     }
     add(line.substr(0, comma), line.substr(comma + 1));
   }

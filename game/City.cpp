@@ -32,23 +32,25 @@ void RestoreTarget(KavelGraphicsContext* window, KavelImage* previous) {
 }  // namespace
 
 City::City(std::string city_name, std::string path, int width, int height)
-    : original(game_window, "City::original - " + path),
-      workingcopy(game_window, "City::workingcopy - " + path),
+    : original(game_window, "City::original - " + QuoteFileText(path, kQuotedPathBytes)),
+      workingcopy(game_window, "City::workingcopy - " + QuoteFileText(path, kQuotedPathBytes)),
       name(std::move(city_name)),
       x(0),
       y(0),
       total(-1),
       left(0),
       shield() {
+  // The path comes from the cities file: its lines show it as a file's text.
+  const std::string shown = QuoteFileText(path, kQuotedPathBytes);
   KavelGraphicsContext* window = game_window;
-  if (!window) throw KavelException(StringPrintF("City::City - no game window to build %s with!\n", path.c_str()));
+  if (!window) throw KavelException(StringPrintF("City::City - no game window to build %s with!\n", shown.c_str()));
   if (!original.Load(path, kCityMemoryType)) {
-    throw KavelException(StringPrintF("Failed to load city (%s).\n", path.c_str()));
+    throw KavelException(StringPrintF("Failed to load city (%s).\n", shown.c_str()));
   }
   ConvertMaskToAlpha(&original, 255, 0, 255, 255);
   // Scaled by the window width over none, it would have a size that is not a number.
   if (original.Width() <= 0) {
-    throw KavelException(StringPrintF("City bitmap is 0 pixels wide (%s).\n", path.c_str()));
+    throw KavelException(StringPrintF("City bitmap is 0 pixels wide (%s).\n", shown.c_str()));
   }
 
   // The width alone sets the scale, so the bitmap's proportions set how high the city
@@ -73,7 +75,7 @@ City::City(std::string city_name, std::string path, int width, int height)
   // below would wipe it and the city would count as whole with nothing to restore.
   if (!original.Allocate(w, h, kCityMemoryType) || !original.Valid()) {
     RestoreTarget(window, previous_target);
-    throw KavelException(StringPrintF("Failed to allocate scaled city (%s).\n", path.c_str()));
+    throw KavelException(StringPrintF("Failed to allocate scaled city (%s).\n", shown.c_str()));
   }
   window->SetDrawingTarget(&original);
   window->Clear(TransparentBlack());
@@ -87,12 +89,12 @@ City::City(std::string city_name, std::string path, int width, int height)
   shield.Setup(0.5, y + 0.5, width - 0.5, y + 0.5, height, kShieldDepth);
 
   total = w * h - TransparentBlackPixels(&original);
-  KavelInfo() << StringPrintF("%s pixel count = %i\n", path.c_str(), total);
+  KavelInfo() << StringPrintF("%s pixel count = %i\n", shown.c_str(), total);
   KavelInfo() << StringPrintF("Total size = %i\n", w * h);
   // Nothing to lose would make the fraction left not a number, and the game unlosable.
   if (total <= 0) {
     throw KavelException(
-        StringPrintF("City bitmap has no standing pixel, only magenta or transparent ones (%s).\n", path.c_str()));
+        StringPrintF("City bitmap has no standing pixel, only magenta or transparent ones (%s).\n", shown.c_str()));
   }
   left = total;
 }

@@ -1,5 +1,7 @@
 #include "GameConfig.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cerrno>
 #include <climits>
@@ -108,6 +110,11 @@ const KeyDefaults key_defaults[NUM_CONFIG_KEYS] = {
     {FLOAT_KEY, FRACTION, {"0.1", "0.3", "0.5", "0.6", "0.3"}, "Percentage of city left to win"},
     {INT_KEY, NOT_NEGATIVE, {"50", "80", "110", "150", "80"}, "Depth of shield"},
 };
+
+bool NameIsTaken(const std::string& path) {
+  struct stat status;
+  return ::lstat(path.c_str(), &status) == 0;
+}
 
 const char* TypeName(KeyType type) {
   switch (type) {
@@ -341,7 +348,10 @@ bool GameConfig::LoadConfig() {
   // A failed save says so itself; the game runs on what it has read all the same.
   if (!example.exists || example_is_empty || example_is_folder) config_file.SaveToFile(example_config_path);
   overrides.Clear();
-  if (override_info.exists) {
+  // A link that leads to no file, or a loop of links, is no file to the file
+  // system's information, yet it is what the player put there: its reading fails
+  // and says why.
+  if (override_info.exists || NameIsTaken(override_info.path.Path())) {
     if (!overrides.LoadFromFile(override_config_path)) {
       KavelWarn() << StringPrintF("Could not load override config from file '%s'", override_config_path) << std::endl;
     }
@@ -398,6 +408,12 @@ ConfigFile GameConfig::UsedSettings() const {
 }
 
 void GameConfig::WarnIgnoredSettings() const {
+  const std::string& text = overrides.text;
+  if (text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0) {
+    KavelWarn() << "GameConfig::LoadConfig - " << override_config_path << ": the file is UTF-16 text (it begins with "
+                << (text[0] == '\xFF' ? "FF FE" : "FE FF")
+                << "), which the game does not read: none of its lines is a setting; save it as UTF-8" << std::endl;
+  }
   // In the order of the file, whatever section each line is in.
   std::vector<std::pair<int, std::string>> warnings;
   for (const auto& [name, section] : overrides.sectionmap) {

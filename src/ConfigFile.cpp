@@ -27,6 +27,31 @@ namespace {
 
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
+// The lines of a text in UTF-16 (it begins with a byte-order mark, FF FE or FE FF),
+// split at its own line ends, two bytes each: split byte by byte, its CR LF would
+// be two line ends (CR, then NUL LF), and every line number after it off. The
+// lines keep their bytes, the mark those of the first.
+std::vector<std::string> SplitUtf16Lines(const std::string& text, bool big_endian) {
+  const auto is = [&text, big_endian](size_t at, char c) {
+    return text[at + (big_endian ? 1 : 0)] == c && text[at + (big_endian ? 0 : 1)] == '\0';
+  };
+  std::vector<std::string> lines;
+  std::string current;
+  size_t at = 0;
+  for (; at + 1 < text.size(); at += 2) {
+    if (is(at, '\r') || is(at, '\n')) {
+      lines.push_back(current);
+      current.clear();
+      if (is(at, '\r') && at + 3 < text.size() && is(at + 2, '\n')) at += 2;
+      continue;
+    }
+    current.append(text, at, 2);
+  }
+  if (at < text.size()) current += text[at];
+  if (!current.empty() || lines.empty()) lines.push_back(current);
+  return lines;
+}
+
 // format: the step that failed, with a place for the path and one for the reason.
 void LogSaveFailure(const char* format, const std::string& path, int error) {
   KavelError() << StringPrintF(format, path.c_str(), SystemErrorText(error).c_str()) << std::endl;
@@ -207,8 +232,12 @@ void ConfigFile::LoadFromText(const std::string& bytes) {
   text = bytes;
   ConfigSection* current = &sectionmap["GLOBAL"];
   const bool marked = text.compare(0, 3, kByteOrderMark) == 0;
+  const bool utf16_little = text.compare(0, 2, "\xFF\xFE") == 0;
+  const bool utf16_big = text.compare(0, 2, "\xFE\xFF") == 0;
+  const std::vector<std::string> lines = utf16_little || utf16_big ? SplitUtf16Lines(text, utf16_big)
+                                                                   : SplitByNewLines(marked ? text.substr(3) : text);
   int number = 0;
-  for (const std::string& line : SplitByNewLines(marked ? text.substr(3) : text)) {
+  for (const std::string& line : lines) {
     ++number;
     if (!line.empty() && line[0] == '[') {
       const size_t close = line.find(']', 1);

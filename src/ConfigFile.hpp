@@ -9,7 +9,9 @@
 // A sectioned text file of keys and values. Lines before the first "[name]"
 // header belong to the section "GLOBAL", which every successful load creates.
 // Sections are kept and written in byte order of their names. A UTF-8 byte-order
-// mark at the start of the text is passed over, as some editors write one.
+// mark at the start of the text is passed over, as some editors write one. A text
+// that begins with a UTF-16 byte-order mark is not read as UTF-16, but its lines
+// are cut at its own two-byte line ends, so that their numbers are the file's.
 class ConfigFile {
  public:
   ConfigFile() = default;

@@ -149,20 +149,52 @@ void KavelLogger::ReportLogFileFailure() {
   outputs.erase(log_file_output);
   log_file_output = nullptr;
   // Written whatever the threshold: the line that failed passed it, and a log that
-  // stops must not stop unseen.
-  const std::string text = "Failed to write to the log file " + log_file_path + " (" + SystemErrorText(log_file_error) +
-                           "); logging goes on without it.";
-  for (std::ostream* out : outputs) *out << kPrefixes[KAVEL_LOG_LEVEL_ERROR] << text << std::endl;
+  // stops must not stop unseen. The path is the caller's, shown as any text is.
+  const std::string line = LogSafeText(std::string(kPrefixes[KAVEL_LOG_LEVEL_ERROR]) + "Failed to write to the log file " +
+                                       log_file_path + " (" + SystemErrorText(log_file_error) +
+                                       "); logging goes on without it.");
+  for (std::ostream* out : outputs) *out << line << std::endl;
 }
 
 void KavelLogGuard::WritePrefix(const char* prefix) {
-  if (Passes() && prefix) {
-    log->WriteEach([prefix](std::ostream& out) { out << prefix; });
+  if (Passes() && prefix) Text(prefix, true);
+}
+
+void KavelLogGuard::Text(std::string_view text, bool prefix) {
+  if (filter.PassesWhole(text)) {
+    filter.Passed(text, prefix);
+    log->WriteEach([text](std::ostream& out) { out.write(text.data(), static_cast<std::streamsize>(text.size())); });
+    return;
   }
+  // The logger's, kept from message to message: most lines would otherwise allocate
+  // for it. Only the holder of the mutex uses it, one piece at a time (writing to an
+  // output logs nothing). Not a thread's own: the exit handlers still log after the
+  // main thread's own objects are gone.
+  std::string& shown = log->shown;
+  shown.clear();
+  filter.Add(text, shown, prefix);
+  if (shown.empty()) return;
+  log->WriteEach([&shown](std::ostream& out) { out.write(shown.data(), static_cast<std::streamsize>(shown.size())); });
+  // A line of megabytes leaves no megabytes behind.
+  if (shown.capacity() > 2 * LogLineFilter::kMaxLineBytes) std::string().swap(shown);
+}
+
+std::ostream& KavelLogGuard::Formatter() {
+  if (!formatter) formatter.reset(new std::ostringstream());
+  return *formatter;
 }
 
 KavelLogGuard::~KavelLogGuard() {
   if (!log) return;
+  if (Passes()) {
+    // A character that no piece completed, or the length of a cut line that did
+    // not end.
+    std::string rest;
+    filter.Finish(rest);
+    if (!rest.empty()) {
+      log->WriteEach([&rest](std::ostream& out) { out.write(rest.data(), static_cast<std::streamsize>(rest.size())); });
+    }
+  }
   log->ReportLogFileFailure();
   UnLockMutex(&log->mtx, "KavelLogGuard::~KavelLogGuard()");
 }
@@ -172,10 +204,36 @@ bool KavelLogGuard::Passes() const {
 }
 
 KavelLogGuard& KavelLogGuard::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
-  if (Passes()) {
-    log->WriteEach([manipulator](std::ostream& out) { manipulator(out); });
+  if (!Passes()) return *this;
+  using Manipulator = std::ostream& (*)(std::ostream&);
+  if (manipulator == static_cast<Manipulator>(&std::endl<char, std::char_traits<char>>)) {
+    Text("\n");
+    log->WriteEach([](std::ostream& out) { out.flush(); });
+  } else if (manipulator == static_cast<Manipulator>(&std::flush<char, std::char_traits<char>>)) {
+    log->WriteEach([](std::ostream& out) { out.flush(); });
+  } else if (manipulator == static_cast<Manipulator>(&std::ends<char, std::char_traits<char>>)) {
+    Text(std::string_view("\0", 1));
+  } else {
+    // A manipulator of the caller's own acts, as std::hex and the other format
+    // flags do, on the values formatted after it in this message, and leaves the
+    // outputs as they are.
+    manipulator(Formatter());
   }
   return *this;
+}
+
+void KavelLogGuard::WriteToLogFileAlone(const std::string& text) {
+  if (!log || KavelLogger::Retired()) return;
+  std::ofstream& file = KavelLogger::LogFile();
+  if (!file.is_open()) return;
+  const std::string shown = LogSafeText(text);
+  if (&file == log->log_file_output) {
+    errno = 0;
+    file << shown;
+    if (file.fail() && log->log_file_error < 0) log->log_file_error = errno;
+  } else {
+    file << shown;
+  }
 }
 
 KavelLogGuard KavelInfo() { return MakeGuard(kPrefixes[0], KAVEL_LOG_LEVEL_INFO); }

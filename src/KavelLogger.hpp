@@ -3,13 +3,18 @@
 
 #include <atomic>
 #include <cerrno>
+#include <charconv>
 #include <fstream>
+#include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <unordered_set>
 
 #include "CXX11Mutex.hpp"
+#include "LogText.hpp"
 
 enum KAVEL_LOGGING_LEVEL {
   KAVEL_LOG_LEVEL_INFO = 0,
@@ -54,7 +59,8 @@ class KavelLogger {
   static void Retire();
 
   // Writes to every output in turn and notes the first failed write to the log
-  // file, with the system's reason, for ReportLogFileFailure.
+  // file, with the system's reason, for ReportLogFileFailure. Only the guard's
+  // filtered text and its flushes go through here.
   template <class Write>
   void WriteEach(const Write& write) {
     for (std::ostream* out : outputs) {
@@ -82,10 +88,16 @@ class KavelLogger {
   std::ostream* log_file_output = nullptr;
   std::string log_file_path;
   int log_file_error = -1;
+  // What the guard's filter shows of a piece, before it goes to the outputs.
+  std::string shown;
 };
 
 // One message. Returned by value from an entry point; holds the logger's mutex
-// until it goes at the end of the statement.
+// until it goes at the end of the statement. Every piece streamed into it reaches
+// the outputs as text through one LogLineFilter: whatever a caller, a library or
+// a file put in a piece, a line shows no byte that acts on a terminal, no half of
+// a character and no more than the filter's bound. Values that are no text
+// (numbers, pointers, objects) are formatted first and filtered like text.
 class KavelLogGuard {
  public:
   KavelLogGuard(KavelLogger& log, const char* prefix);
@@ -103,22 +115,56 @@ class KavelLogGuard {
                    std::is_same_v<Plain, unsigned char>)) {
       // A null C string would put every output into a failed state for good,
       // silencing standard output and the log file alike.
-      if (value == nullptr) {
-        log->WriteEach([](std::ostream& out) { out << "(null)"; });
-        return *this;
+      Text(value == nullptr ? std::string_view("(null)") : std::string_view(reinterpret_cast<const char*>(value)));
+    } else if constexpr (std::is_same_v<T, char> || std::is_same_v<T, signed char> ||
+                         std::is_same_v<T, unsigned char>) {
+      const char c = static_cast<char>(value);
+      Text(std::string_view(&c, 1));
+    } else if constexpr (std::is_convertible_v<const T&, std::string_view>) {
+      Text(std::string_view(value));
+    } else if constexpr (std::is_integral_v<T> && !std::is_same_v<T, bool>) {
+      if (formatter) {
+        Formatted(value);
+      } else {
+        // As a stream writes it with its default flags, without building one.
+        char digits[48];
+        const std::to_chars_result written = std::to_chars(digits, digits + sizeof(digits), value);
+        Text(std::string_view(digits, static_cast<size_t>(written.ptr - digits)));
       }
+    } else {
+      Formatted(value);
     }
-    log->WriteEach([&value](std::ostream& out) { out << value; });
     return *this;
   }
+  // std::endl ends the line and flushes every output, std::flush flushes them; any
+  // other manipulator changes how the values after it are formatted.
   KavelLogGuard& operator<<(std::ostream& (*manipulator)(std::ostream&));
 
   bool Passes() const;
 
+  // Writes a text to the log file alone, whatever the level, through the same
+  // filter: an object's description (KavelObject::LogDescription). Nothing when the
+  // log file is not open or the logger is gone.
+  void WriteToLogFileAlone(const std::string& text);
+
  private:
   void WritePrefix(const char* prefix);
+  void Text(std::string_view text, bool prefix = false);
+  std::ostream& Formatter();
+  template <class T>
+  void Formatted(const T& value) {
+    std::ostream& format = Formatter();
+    format << value;
+    const std::string text = formatter->str();
+    formatter->str(std::string());
+    Text(text);
+  }
+
   KavelLogger* log;
   KAVEL_LOGGING_LEVEL level;
+  LogLineFilter filter;
+  // Made on the first value that needs it: most messages are texts and integers.
+  std::unique_ptr<std::ostringstream> formatter;
 };
 
 KavelLogGuard KavelInfo();

@@ -1,5 +1,7 @@
 #include "KavelObject.hpp"
 
+#include <sstream>
+
 #include "KavelLogger.hpp"
 #include "KavelObjectRegistry.hpp"
 #include "StringUtils.hpp"
@@ -64,8 +66,11 @@ void KavelObject::SetShortName(std::string name) { RegisterKavelObject(this, inf
 void KavelObject::SetClassName(std::string name) { RegisterKavelObject(this, std::move(name), info.ShortName(), eid); }
 
 KavelLogGuard& KavelObject::LogDescription(KavelLogGuard& guard, const Indenter& indent) const {
-  // Once the logger has been retired at exit the log file may already be gone.
-  if (!KavelLogger::Retired()) DescribeTo(KavelLogger::LogFile(), indent);
+  // Described whole first: the names and texts in it reach the log file through the
+  // logger's filter, as every line does.
+  std::ostringstream description;
+  DescribeTo(description, indent);
+  guard.WriteToLogFileAlone(description.str());
   return guard;
 }
 

@@ -14,12 +14,15 @@
 
 namespace {
 
-// Reads until size bytes are in or the file ends first; the count read.
-size_t ReadUpTo(int fd, char* data, size_t size) {
+// Reads until size bytes are in or the file ends first; the count read. *error
+// receives the errno of a read that failed, 0 when none did.
+size_t ReadUpTo(int fd, char* data, size_t size, int* error) {
+  *error = 0;
   size_t done = 0;
   while (done < size) {
     const ssize_t got = ::read(fd, data + done, size - done);
     if (got < 0 && errno == EINTR) continue;
+    if (got < 0) *error = errno;
     if (got <= 0) break;
     done += static_cast<size_t>(got);
   }
@@ -38,8 +41,9 @@ bool MemFile::ReadFileIntoMemory(long long max_bytes, bool* too_large) {
   std::string refusal;
   const int fd = OpenRegularFile(path, &refusal);
   if (fd < 0) {
+    const int error = errno;
     KavelError() << StringPrintF("MemFile::ReadFileIntoMemory - failed to open file '%s' for reading", path.c_str())
-                 << RefusalClause(refusal) << std::endl;
+                 << ": " << OpenRefusalText(path, error, refusal) << std::endl;
     return false;
   }
   // The size of what was opened: the file named by the path when the information
@@ -61,11 +65,39 @@ bool MemFile::ReadFileIntoMemory(long long max_bytes, bool* too_large) {
     return false;
   }
   const size_t size = info.size > 0 ? static_cast<size_t>(info.size) : 0u;
+  int error = 0;
+  if (size == 0) {
+    // A file that says it is empty may be one that cannot be read at all
+    // (/proc/self/mem): read as empty, it would be taken without a word.
+    char probe = 0;
+    ReadUpTo(fd, &probe, 1, &error);
+    if (error != 0) {
+      ::close(fd);
+      KavelError() << StringPrintF("MemFile::ReadFileIntoMemory - failed to read file '%s': %s", path.c_str(),
+                                   SystemErrorText(error).c_str())
+                   << std::endl;
+      return false;
+    }
+  }
   std::vector<char>(size, '0').swap(bytes);
-  const size_t read = size > 0 ? ReadUpTo(fd, bytes.data(), size) : 0u;
+  const size_t read = size > 0 ? ReadUpTo(fd, bytes.data(), size, &error) : 0u;
   ::close(fd);
   // The file shrank while it was read.
-  if (read != size) throw KavelException("File::ReadFileIntoMemory - failed to read full file size!\n");
+  if (read != size) {
+    const KavelException failure("File::ReadFileIntoMemory - failed to read full file size!\n");
+    if (error != 0) {
+      KavelError() << StringPrintF("MemFile::ReadFileIntoMemory - failed to read file '%s': %s", path.c_str(),
+                                   SystemErrorText(error).c_str())
+                   << std::endl;
+    } else {
+      KavelError() << StringPrintF(
+                          "MemFile::ReadFileIntoMemory - the file '%s' ended after %zu of the %zu bytes it held when "
+                          "it was opened",
+                          path.c_str(), read, size)
+                   << std::endl;
+    }
+    throw failure;
+  }
   return true;
 }
 

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <vector>
+
+#include "StringUtils.hpp"
 
 namespace {
 
@@ -18,9 +21,30 @@ std::string KindOf(mode_t mode) {
 
 }  // namespace
 
-std::string RefusalClause(const std::string& refusal) { return refusal.empty() ? "" : ": it is " + refusal; }
+std::string OpenFailureText(const std::string& path, int error) {
+  const std::string reason = SystemErrorText(error);
+  if (path.empty()) return reason + " (the path is empty)";
+  struct stat status;
+  if (::lstat(path.c_str(), &status) != 0) return reason;
+  // The system's words for these say nothing of what is there.
+  if (S_ISSOCK(status.st_mode)) return reason + " (it is a socket, not a regular file)";
+  if (S_ISLNK(status.st_mode) && error == ENOENT) {
+    std::vector<char> target(4096);
+    const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+    if (length > 0) {
+      return reason + " (it is a link to '" +
+             QuoteFileText(std::string(target.data(), static_cast<size_t>(length)), kQuotedPathBytes) +
+             "', which leads to no file)";
+    }
+  }
+  return reason;
+}
 
-int OpenRegularFile(const std::string& path, std::string* refusal) {
+std::string OpenRefusalText(const std::string& path, int error, const std::string& refusal) {
+  return refusal.empty() ? OpenFailureText(path, error) : "it is " + refusal;
+}
+
+int OpenRegularFile(const std::string& path, std::string* refusal, long long* size) {
   if (refusal) refusal->clear();
   // Without O_NONBLOCK opening a FIFO waits for a writer; with it, the open
   // returns at once and the kind can be looked at.
@@ -39,6 +63,7 @@ int OpenRegularFile(const std::string& path, std::string* refusal) {
     errno = 0;
     return -1;
   }
+  if (size) *size = static_cast<long long>(status.st_size);
   // Reads of a regular file never wait anyway; blocking is what stdio and
   // Allegro expect of a descriptor.
   const int flags = ::fcntl(fd, F_GETFL);

@@ -9,7 +9,16 @@
 // read is what was judged. Returns the descriptor (close-on-exec, blocking), or -1:
 // with *refusal empty and errno saying why when the open itself failed, or with
 // *refusal saying what the file is instead ("a FIFO, not a regular file").
-int OpenRegularFile(const std::string& path, std::string* refusal);
+// size, when given, receives the file's size.
+int OpenRegularFile(const std::string& path, std::string* refusal, long long* size = nullptr);
+// Why path could not be opened, error being the errno the open left: the system's
+// reason, and what stands under the name where that says more, as in "No such
+// device or address (it is a socket, not a regular file)" or "No such file or
+// directory (it is a link to 'gone.txt', which leads to no file)".
+std::string OpenFailureText(const std::string& path, int error);
+// Why OpenRegularFile gave no descriptor, as the end of a sentence: "it is " and
+// the refusal, or OpenFailureText with error.
+std::string OpenRefusalText(const std::string& path, int error, const std::string& refusal);
 // The same judgement for a file about to be written through a stream that opens it
 // by its name (a log): a plain open for writing waits for ever on a FIFO that
 // nobody reads. Opens path for writing without waiting, creating it (0666 less the
@@ -22,8 +31,5 @@ int OpenRegularFileForWriting(const std::string& path, std::string* refusal);
 // Whether path still names the file open on fd: the stream that opens the name
 // after OpenRegularFileForWriting must have opened the file that was judged.
 bool StillNames(const std::string& path, int fd);
-// What a failure line adds for such a refusal: ": it is " and the refusal, or ""
-// when there is none.
-std::string RefusalClause(const std::string& refusal);
 
 #endif

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <system_error>
 
 int string_printf_buffer_size = 1024;
@@ -95,36 +96,49 @@ bool HasPointerConversion(const char* format) {
   return false;
 }
 
-// The length of the well-formed UTF-8 sequence that starts at text[at], or 0. The
-// ranges of the second byte shut out overlong forms, the surrogates and code
-// points above U+10FFFF.
-size_t Utf8SequenceLength(const std::string& text, size_t at) {
-  const unsigned char lead = static_cast<unsigned char>(text[at]);
-  size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;
-  if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
-  } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
+// The length of the well-formed UTF-8 sequence that the lead byte at text[at]
+// begins (2 to 4), and the range its second byte must lie in, which shuts out
+// overlong forms, the surrogates and code points above U+10FFFF; 0 for a byte that
+// begins none.
+size_t Utf8LeadLength(unsigned char lead, unsigned char& low, unsigned char& high) {
+  low = 0x80;
+  high = 0xBF;
+  if (lead >= 0xC2 && lead <= 0xDF) return 2;
+  if (lead >= 0xE0 && lead <= 0xEF) {
     if (lead == 0xE0) low = 0xA0;
     if (lead == 0xED) high = 0x9F;
-  } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
+    return 3;
+  }
+  if (lead >= 0xF0 && lead <= 0xF4) {
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
-  } else {
-    return 0;
+    return 4;
   }
-  if (text.size() - at < length) return 0;
-  for (size_t i = 1; i < length; ++i) {
-    const unsigned char c = static_cast<unsigned char>(text[at + i]);
-    if (c < (i == 1 ? low : 0x80) || c > (i == 1 ? high : 0xBF)) return 0;
+  return 0;
+}
+
+// How many bytes from text[at] on agree with a well-formed UTF-8 sequence, up to
+// its whole length; 0 when text[at] is no lead byte.
+size_t Utf8AgreeingBytes(std::string_view text, size_t at, size_t& length) {
+  unsigned char low = 0, high = 0;
+  length = Utf8LeadLength(static_cast<unsigned char>(text[at]), low, high);
+  if (length == 0) return 0;
+  size_t agreeing = 1;
+  for (; agreeing < length && at + agreeing < text.size(); ++agreeing) {
+    const unsigned char c = static_cast<unsigned char>(text[at + agreeing]);
+    if (c < (agreeing == 1 ? low : 0x80) || c > (agreeing == 1 ? high : 0xBF)) break;
   }
-  return length;
+  return agreeing;
+}
+
+// The length of the well-formed UTF-8 sequence that starts at text[at], or 0.
+size_t Utf8SequenceLength(std::string_view text, size_t at) {
+  size_t length = 0;
+  return Utf8AgreeingBytes(text, at, length) == length ? length : 0;
 }
 
 // The code point of a well-formed sequence of length bytes.
-uint32_t DecodeUtf8(const std::string& text, size_t at, size_t length) {
+uint32_t DecodeUtf8(std::string_view text, size_t at, size_t length) {
   static const unsigned char kLeadMask[] = {0, 0, 0x1F, 0x0F, 0x07};
   uint32_t code = static_cast<unsigned char>(text[at]) & kLeadMask[length];
   for (size_t i = 1; i < length; ++i) code = (code << 6) | (static_cast<unsigned char>(text[at + i]) & 0x3F);
@@ -156,15 +170,19 @@ bool IsHiddenCharacter(uint32_t code) {
   return false;
 }
 
-// The length of the well-formed UTF-8 sequence of a printable character that
-// starts at text[at], or 0.
-size_t PrintableUtf8Length(const std::string& text, size_t at) {
+}  // namespace
+
+size_t PrintableUtf8Length(std::string_view text, size_t at) {
   const size_t length = Utf8SequenceLength(text, at);
   if (length == 0 || IsHiddenCharacter(DecodeUtf8(text, at, length))) return 0;
   return length;
 }
 
-}  // namespace
+bool StartsUnfinishedUtf8(std::string_view text, size_t at) {
+  size_t length = 0;
+  const size_t agreeing = Utf8AgreeingBytes(text, at, length);
+  return agreeing > 0 && agreeing < length && at + agreeing == text.size();
+}
 
 std::string StringPrintF(const char* format, ...) {
   if (!format) return std::string();

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <list>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Size of the scratch buffer StringPrintF formats into; longer output is cut.
@@ -46,6 +47,19 @@ std::string EscapeNonPrintable(const std::string& text);
 // " ... (N bytes)" with the text's whole length. With the default, a quoted text
 // takes at most 256 bytes of a line, far below what StringPrintF holds.
 std::string QuoteFileText(const std::string& text, size_t limit = 64);
+// The bound QuoteFileText is given for a file's path in a log line or an object's
+// name: far above the paths the game's files have, far below the 4096 bytes a path
+// may hold.
+const size_t kQuotedPathBytes = 200;
+
+// The length of the UTF-8 sequence at text[at] when EscapeNonPrintable leaves it as
+// it is (a well-formed sequence of a character that shows itself); 0 otherwise,
+// for ASCII too.
+size_t PrintableUtf8Length(std::string_view text, size_t at);
+// Whether the bytes from text[at] to the end are the start of a well-formed UTF-8
+// sequence that only lacks its last bytes: a text cut, or handed on in pieces, in
+// the middle of a character.
+bool StartsUnfinishedUtf8(std::string_view text, size_t at);
 
 // The system's reason for an error number (errno), as "No space left on device";
 // "unknown error" for 0 or below, which no failure leaves.

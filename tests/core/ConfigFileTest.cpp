@@ -858,7 +858,7 @@ TEST_F(ConfigFileTest, AFileThatCannotBeReadLoadsAsFalseWithALineSayingWhyAndLea
     std::string error;
   };
   const Case cases[] = {
-      {"missing.txt", opening + (dir / "missing.txt") + "' for reading\n"},
+      {"missing.txt", opening + (dir / "missing.txt") + "' for reading: No such file or directory\n"},
       {"folder", opening + (dir / "folder") + "' for reading: it is a folder, not a file\n"},
       {"fifo", opening + (dir / "fifo") + "' for reading: it is a FIFO, not a regular file\n"},
       {"/dev/zero", opening + "/dev/zero' for reading: it is a device, not a regular file\n"},

@@ -10,11 +10,14 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -160,6 +163,67 @@ TEST_F(LoggerTest, AMessageStartedInsideAnotherLandsInsideItsLine) {
   KavelInfo() << "outer " << LogsWhileStreamed() << " end" << std::endl;
   KavelLogger::Instance().AddOutput(std::cout);
   EXPECT_EQ(capture.Text(), "KAVEL INFO     : outer KAVEL INFO     : inner\n[value] end\n");
+}
+
+// A value whose output operator writes what it holds, as an object's name.
+struct Named {
+  std::string name;
+};
+std::ostream& operator<<(std::ostream& os, const Named& named) { return os << '[' << named.name << ']'; }
+
+// Every kind of piece reaches the outputs through the one filter: no byte of a
+// text, of a name or of a formatted value acts on the terminal, and values are
+// written as a stream writes them.
+TEST_F(LoggerTest, EveryPieceReachesTheOutputsAsText) {
+  const std::string info = "KAVEL INFO     : ";
+  const std::string text = "\x1b]0;title\x07";
+  const char* const c_text = "\x1b[2J";
+  struct Case {
+    const char* name;
+    std::function<void()> log;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a std::string", [&] { KavelInfo() << text << std::endl; }, info + "\\x1b]0;title\\x07\n"},
+      {"a C string and a char", [&] { KavelInfo() << c_text << '\x07' << std::endl; }, info + "\\x1b[2J\\x07\n"},
+      {"a string view", [&] { KavelInfo() << std::string_view("\x9b" "2J") << std::endl; }, info + "\\x9b2J\n"},
+      {"an unsigned C string", [&] { KavelInfo() << reinterpret_cast<const unsigned char*>("\xc2\x9b") << std::endl; },
+       info + "\\xc2\\x9b\n"},
+      {"numbers as a stream writes them",
+       [&] {
+         KavelInfo() << 7 << ' ' << -3L << ' ' << 18446744073709551615ULL << ' ' << 2.5 << ' ' << 0.1f << ' ' << true
+                     << std::endl;
+       },
+       info + "7 -3 18446744073709551615 2.5 0.1 1\n"},
+      {"a value whose output operator writes control bytes", [&] { KavelInfo() << Named{"\x1b[2J"} << std::endl; },
+       info + "[\\x1b[2J]\n"},
+      {"the caller's prefix", [&] { KavelLogWithPrefix("\x1b[1mP: ") << "x" << std::endl; }, "\\x1b[1mP: x\n"},
+      {"a character split between pieces", [&] { KavelInfo() << std::string("caf\xc3") << "\xa9" << std::endl; },
+       info + "caf\xc3\xa9\n"},
+      {"a half character followed by a number", [&] { KavelInfo() << "\xc3" << 5 << std::endl; }, info + "\\xc35\n"},
+      {"a half character at the end of a message without a line end", [&] { KavelInfo() << "caf\xc3"; },
+       info + "caf\\xc3"},
+      {"a line of 65536 bytes", [&] { KavelInfo() << std::string(65536, 'a') << std::endl; },
+       info + std::string(LogLineFilter::kMaxLineBytes - info.size(), 'a') + " ... (65536 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    capture.Clear();
+    c.log();
+    EXPECT_EQ(capture.Text(), c.written);
+  }
+}
+
+// A manipulator other than a line end or a flush formats the values after it in
+// its own message; the outputs keep their own formats.
+TEST_F(LoggerTest, AManipulatorActsOnItsMessageOnly) {
+  KavelInfo() << std::hex << 255 << ' ' << std::showpoint << 2.5 << std::endl;
+  KavelInfo() << 255 << std::endl;
+  std::ostringstream plain;
+  plain << 255;
+  EXPECT_EQ(capture.Text(), "KAVEL INFO     : ff 2.50000\nKAVEL INFO     : 255\n");
+  EXPECT_EQ(plain.str(), "255");
+  EXPECT_FALSE(std::cout.flags() & std::ios::hex);
 }
 
 TEST_F(LoggerTest, LinesOfDifferentThreadsNeverInterleave) {
@@ -398,6 +462,24 @@ TEST_F(LoggerTest, AFailedWriteToTheLogFileIsReportedOnceRightAfterTheLineThatFa
     KavelInfo() << "past the new limit" << std::endl;
   }
   EXPECT_EQ(capture.Count("Failed to write to the log file after.txt (File too large)"), 1) << capture.Text();
+}
+
+// The failure of the log file names the path its caller gave, which may hold any
+// byte.
+TEST_F(LoggerTest, AFailedLogFilesReportShowsItsPathAsText) {
+  const std::string path = "limited\x1b[2J.txt";
+  {
+    FileSizeLimit limit(16);
+    ASSERT_TRUE(limit.set);
+    ASSERT_TRUE(SendLogToFile(path, "Header", false));
+    KavelInfo() << "a line longer than the limit" << std::endl;
+  }
+  std::remove(path.c_str());
+  EXPECT_TRUE(capture.Contains(
+      "KAVEL ERROR    : Failed to write to the log file limited\\x1b[2J.txt (File too large); logging goes on "
+      "without it.\n"))
+      << capture.Text();
+  EXPECT_EQ(capture.Text().find('\x1b'), std::string::npos);
 }
 
 }  // namespace

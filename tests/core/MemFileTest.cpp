@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "FakeFileSystem.hpp"
@@ -112,20 +116,43 @@ TEST_F(MemFileTest, ABoundOnTheSizeIsJudgedOnTheFileThatIsOpened) {
   EXPECT_EQ(Contents(file), std::string(100, 'x'));
 }
 
+// Binds a Unix socket at path; -1 when it cannot.
+static int BoundSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof(address.sun_path)) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
 // A FIFO nobody writes to would hold the read for ever, and a device such as
-// /dev/zero never ends: neither is opened for its bytes.
-TEST_F(MemFileTest, AFileThatCannotBeOpenedOrIsNoRegularFileLogsItsAbsolutePathAndKeepsTheBytes) {
+// /dev/zero never ends: neither is opened for its bytes. Each line says why the
+// file was not read, in the system's words where it has them.
+TEST_F(MemFileTest, AFileThatCannotBeOpenedOrIsNoRegularFileLogsItsAbsolutePathAndWhyAndKeepsTheBytes) {
   ASSERT_EQ(mkdir((dir / "folder").c_str(), 0755), 0);
   ASSERT_EQ(mkfifo((dir / "fifo").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("gone.txt", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop-b", (dir / "loop-a").c_str()), 0);
+  ASSERT_EQ(symlink("loop-a", (dir / "loop-b").c_str()), 0);
+  const int socket_fd = BoundSocket(dir / "socket");
+  ASSERT_GE(socket_fd, 0);
   struct Case {
     std::string path;
     std::string after;  // what follows the path in the ERROR line
   };
   const Case cases[] = {
-      {dir / "missing.txt", "' for reading\n"},
+      {dir / "missing.txt", "' for reading: No such file or directory\n"},
       {dir / "folder", "' for reading: it is a folder, not a file\n"},
       {dir / "fifo", "' for reading: it is a FIFO, not a regular file\n"},
       {"/dev/zero", "' for reading: it is a device, not a regular file\n"},
+      {dir / "dangling", "' for reading: No such file or directory (it is a link to 'gone.txt', which leads to no file)\n"},
+      {dir / "loop-a", "' for reading: Too many levels of symbolic links\n"},
+      {dir / "socket", "' for reading: No such device or address (it is a socket, not a regular file)\n"},
   };
   Watchdog watchdog(60, "reading files that are no regular files");
   for (const Case& c : cases) {
@@ -136,10 +163,22 @@ TEST_F(MemFileTest, AFileThatCannotBeOpenedOrIsNoRegularFileLogsItsAbsolutePathA
     file.bytes = {'o', 'l', 'd'};
     LogCapture log;
     EXPECT_FALSE(file.ReadFileIntoMemory());
-    EXPECT_TRUE(log.Contains("KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to open file '" + c.path + c.after))
-        << log.Text();
+    EXPECT_EQ(log.Text(), "KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to open file '" + c.path + c.after);
     EXPECT_EQ(Contents(file), "old");
   }
+  close(socket_fd);
+}
+
+// A file that says it holds nothing yet cannot even be read is no empty file.
+TEST_F(MemFileTest, AnEmptyFileThatCannotBeReadIsRefusedWithTheSystemsReason) {
+  MemFile file(GetFileInfo("/proc/self/mem"));
+  ASSERT_EQ(file.info.size, 0);
+  file.bytes = {'o', 'l', 'd'};
+  LogCapture log;
+  EXPECT_FALSE(file.ReadFileIntoMemory());
+  EXPECT_EQ(log.Text(), "KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to read file '/proc/self/mem': "
+                        "Input/output error\n");
+  EXPECT_EQ(Contents(file), "old");
 }
 
 TEST_F(MemFileTest, WritesItsBytesReplacingTheFile) {

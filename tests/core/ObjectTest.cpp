@@ -163,4 +163,36 @@ TEST(KavelObject, LogDescriptionGoesToTheLogFileAlone) {
   EXPECT_EQ(capture.Text(), "KAVEL INFO     : \n");
 }
 
+// An object's name may come from a file (a city's bitmap path): its description
+// reaches the log file as text, and a logged object's creation and destruction
+// lines too.
+TEST(KavelObject, NamesReachTheLogAsText) {
+  const std::string name = "City::original - Data/\x1b]0;title\x07\xc2\x9b" "2J\x9b.bmp";
+  const std::string shown = "City::original - Data/\\x1b]0;title\\x07\\xc2\\x9b2J\\x9b.bmp";
+  LogCapture capture;
+  ASSERT_TRUE(SendLogToFile("hostile-description.txt", "header", false));
+  {
+    Widget widget(name, true);
+    {
+      KavelLogGuard guard = KavelInfo();
+      widget.LogDescription(guard, Indenter(1, 3));
+      guard << std::endl;
+    }
+    KavelInfo() << widget << std::endl;
+  }
+  SendLogToFile("/nonexistent-dir/x.txt", "", false);
+  std::ifstream in("hostile-description.txt", std::ios::binary);
+  std::stringstream file;
+  file << in.rdbuf();
+  for (const std::string& text : {file.str(), capture.Text()}) {
+    EXPECT_EQ(text.find('\x1b'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x07'), std::string::npos) << text;
+    EXPECT_EQ(text.find('\x9b'), std::string::npos) << text;
+  }
+  EXPECT_TRUE(capture.Contains("KAVEL_CREATE   : Creating Widget object '" + shown + "' at ")) << capture.Text();
+  EXPECT_TRUE(capture.Contains("KAVEL_DESTROY  : Destroying kavel object Widget " + shown + " : (EID ")) << capture.Text();
+  EXPECT_TRUE(capture.Contains("KAVEL INFO     : Widget " + shown + " : (EID ")) << capture.Text();
+  EXPECT_NE(file.str().find("KAVEL INFO     :    Widget " + shown + " : (EID "), std::string::npos) << file.str();
+}
+
 }  // namespace

@@ -8,8 +8,10 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "LogText.hpp"
 #include "StringUtils.hpp"
 
 namespace {
@@ -71,6 +73,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(shown.size() > tail.size() && shown.compare(shown.size() - tail.size(), tail.size(), tail) == 0);
     const size_t head = shown.size() - tail.size();
     Require(head <= 64 && escaped.compare(0, head, shown, 0, head) == 0);
+  }
+
+  // What a log line shows: nothing that acts on a terminal but the tab and the line
+  // end (with those two set aside, nothing left to escape), the same whatever
+  // pieces the text comes in, and what EscapeNonPrintable wrote shown unchanged.
+  const std::string logged = LogSafeText(text);
+  std::string flat = logged;
+  std::replace(flat.begin(), flat.end(), '\t', ' ');
+  std::replace(flat.begin(), flat.end(), '\n', ' ');
+  Require(EscapeNonPrintable(flat) == flat);
+  // It holds no line end: one line, cut only beyond the bound.
+  if (escaped.size() <= LogLineFilter::kMaxLineBytes) Require(LogSafeText(escaped) == escaped);
+  {
+    LogLineFilter filter;
+    std::string pieces;
+    const size_t step = size ? 1 + data[size - 1] % 7 : 1;
+    for (size_t at = 0; at < text.size(); at += step) filter.Add(std::string_view(text).substr(at, step), pieces);
+    filter.Finish(pieces);
+    Require(pieces == logged);
   }
 
   const int length = static_cast<int>(c_text.size());

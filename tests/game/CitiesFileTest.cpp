@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -244,7 +248,6 @@ TEST(CitiesFileTest, ACitiesPathThatIsNoRegularFileIsRefusedWithoutReadingIt) {
       {dir / "fifo", "No cities detected!\n", "is a FIFO, not a regular file."},
       {"/dev/zero", "No cities detected!\n", "is a device, not a regular file."},
       {dir / "folder", "No cities detected!\n", "is a folder, not a file."},
-      {dir / "missing", "Could not open game setup file (" + (dir / "missing") + ")!\n", ""},
   };
   Watchdog watchdog(60, "reading cities files that are no regular files");
   for (const Case& c : cases) {
@@ -271,6 +274,64 @@ TEST(CitiesFileTest, ACitiesPathThatIsNoRegularFileIsRefusedWithoutReadingIt) {
   LoadCitiesFile(dir / "cities.txt",
                  [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
   EXPECT_EQ(got, CityLines({{"a", "1"}}));
+}
+
+// Binds a Unix socket at path; -1 when it cannot.
+int BoundSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof(address.sun_path)) return -1;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A cities file that cannot be opened says why on the line after the one the
+// exception logs, in the system's words and with what stands under the name.
+TEST(CitiesFileTest, ACitiesFileThatCannotBeOpenedSaysWhy) {
+  TempDirectory dir;
+  ASSERT_EQ(symlink("gone.txt", (dir / "dangling").c_str()), 0);
+  ASSERT_EQ(symlink("loop", (dir / "loop").c_str()), 0);
+  const int socket_fd = BoundSocket(dir / "socket");
+  ASSERT_GE(socket_fd, 0);
+  const std::pair<std::string, std::string> cases[] = {
+      {dir / "missing", "No such file or directory"},
+      {dir / "dangling", "No such file or directory (it is a link to 'gone.txt', which leads to no file)"},
+      {dir / "loop", "Too many levels of symbolic links"},
+      {dir / "socket", "No such device or address (it is a socket, not a regular file)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first);
+    LogCapture log;
+    std::string failure;
+    try {
+      LoadCitiesFile(c.first, [](const std::string&, const std::string&) {});
+    } catch (const KavelException& e) {
+      failure = e.what();
+    }
+    EXPECT_EQ(failure, "Could not open game setup file (" + c.first + ")!\n");
+    EXPECT_EQ(log.Text(), "KAVEL ERROR    : Could not open game setup file (" + c.first +
+                              ")!\n\nKAVEL ERROR    : Game::LoadCities - the cities file '" + c.first +
+                              "' cannot be opened: " + c.second + ".\n");
+  }
+  close(socket_fd);
+}
+
+// The line without a comma is named, by its number and its text, after the text
+// the exception logs.
+TEST(CitiesFileTest, ALineWithoutACommaIsNamedWithItsNumberAndItsText) {
+  LogCapture log;
+  CityLines got;
+  EXPECT_EQ(Read("a,1\n\n\x1b[2JChicago Data/Chicago.bmp\nb,2\n", got), kNoComma);
+  EXPECT_EQ(got, CityLines({{"a", "1"}}));
+  EXPECT_TRUE(log.Contains(std::string("KAVEL ERROR    : ") + kNoComma +
+                           "\nKAVEL ERROR    : Game::LoadCities - line 3 of the cities file 'cities.txt' holds no "
+                           "comma: '\\x1b[2JChicago Data/Chicago.bmp'\n"))
+      << log.Text();
 }
 
 }  // namespace

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <GL/gl.h>
+#include <sys/stat.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -321,6 +323,70 @@ TEST_F(CityTest, FailuresThrowWithTheirTexts) {
       EXPECT_TRUE(log.Contains("KAVEL ERROR    : " + c.text)) << log.Text();
     }
   }
+}
+
+// Whether every byte of the text belongs to a well-formed UTF-8 sequence.
+bool IsWholeUtf8(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char lead = static_cast<unsigned char>(text[at]);
+    const size_t length = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC2 ? 2 : 0;
+    if (length == 0 || at + length > text.size()) return false;
+    for (size_t i = 1; i < length; ++i) {
+      if ((static_cast<unsigned char>(text[at + i]) & 0xC0) != 0x80) return false;
+    }
+    at += length;
+  }
+  return true;
+}
+
+// The bitmap path comes from the cities file: the city's images are named after
+// it and its lines show it, escaped as a file's text is and cut when long, so that
+// no byte of it acts on the terminal and no half of a character is shown.
+TEST_F(CityTest, APathFromTheCitiesFileReachesTheLogEscapedAndCut) {
+  ASSERT_TRUE(mkdir("Cities", 0755) == 0 || errno == EEXIST);
+  // A tab is a file's text too: the lines show it escaped, as the settings' lines do.
+  const std::string path = "Cities/\x1b[31m\x1b]0;title\x07\xc2\x9b" "2J\x9b" "Chicago\t.bmp";
+  const std::string shown = "Cities/\\x1b[31m\\x1b]0;title\\x07\\xc2\\x9b2J\\x9bChicago\\x09.bmp";
+  WriteCity(path, 1024, 100, [](int x, int y) { return HalfMagenta(x, y, 1024); });
+  {
+    LogCapture log;
+    {
+      City city("Chicago", path, 1024, 768);
+      EXPECT_EQ(std::string(city.original.ShortName()), "City::original - " + shown);
+      EXPECT_EQ(std::string(city.workingcopy.ShortName()), "City::workingcopy - " + shown);
+      EXPECT_EQ(city.original.Source(), path) << "the file is read under its own name";
+    }
+    const std::string text = log.Text();
+    for (const char* image : {"City::original - ", "City::workingcopy - "}) {
+      EXPECT_TRUE(log.Contains("KAVEL_CREATE   : Creating Allegro5Image object '" + std::string(image) + shown + "'"));
+      EXPECT_TRUE(log.Contains("KAVEL_DESTROY  : Destroying kavel object Allegro5Image " + std::string(image) + shown));
+    }
+    EXPECT_TRUE(log.Contains("KAVEL INFO     : Loaded image " + shown + " from file at size 1024 x 100.\n")) << text;
+    EXPECT_TRUE(log.Contains("KAVEL INFO     : " + shown + " pixel count = 51200\n")) << text;
+    for (const char c : text) ASSERT_FALSE(c == '\x1b' || c == '\x07' || c == '\x9b') << text;
+  }
+  std::remove(path.c_str());
+
+  // 3000 two-byte characters: longer than a path may be, and far longer than a line
+  // should show.
+  std::string long_path;
+  for (int i = 0; i < 3000; ++i) long_path += "\xc3\xa9";
+  std::string head;
+  for (int i = 0; i < 100; ++i) head += "\xc3\xa9";
+  const std::string cut = head + " ... (6000 bytes)";
+  LogCapture log;
+  try {
+    City city("Chicago", long_path, 1024, 768);
+    ADD_FAILURE() << "no exception";
+  } catch (const KavelException& e) {
+    EXPECT_EQ(std::string(e.what()), "Failed to load city (" + cut + ").\n");
+  }
+  const std::string text = log.Text();
+  EXPECT_TRUE(IsWholeUtf8(text)) << text;
+  EXPECT_TRUE(log.Contains("KAVEL_CREATE   : Creating Allegro5Image object 'City::original - " + cut + "'")) << text;
+  EXPECT_TRUE(log.Contains("KAVEL ERROR    : Failed to load " + cut + " from disk: File name too long.\n")) << text;
+  EXPECT_TRUE(log.Contains("KAVEL ERROR    : Failed to load city (" + cut + ").\n")) << text;
+  for (const std::string& line : log.Lines()) EXPECT_LT(line.size(), 400u) << line;
 }
 
 TEST_F(CityTest, WithoutAGameWindowNothingIsBuilt) {

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <ostream>
 #include <sstream>
 #include <string>
@@ -394,20 +397,46 @@ TEST_F(GameConfigTest, TheOverridesBytesReachTheLogEscapedAndLongValuesCut) {
   EXPECT_EQ(log.Text().find('\0'), std::string::npos);
 }
 
-// A file saved as UTF-16 is no text of settings: its lines are told, NULs escaped.
-TEST_F(GameConfigTest, AUtf16OverridePutsNoNulInTheLog) {
-  const std::string text = "[AI]\nenemy_num_missiles_easy = 10\n";
-  std::string utf16 = "\xff\xfe";
-  for (char c : text) utf16 += std::string(1, c) + '\0';
-  LogCapture log;
-  EXPECT_TRUE(LoadWithOverride(utf16));
-  EXPECT_EQ(config.difficulty_settings[0].enemy_num_missiles, 45) << "the defaults stand";
-  EXPECT_TRUE(
-      log.Contains("KAVEL WARN     : GameConfig::LoadConfig - Data/Config.txt: line 1: "
-                   "'\\xff\\xfe[\\x00A\\x00I\\x00]\\x00' is not a setting"))
-      << log.Text();
-  EXPECT_TRUE(log.Contains("Data/Config.txt: line 2: key '\\x00e\\x00n\\x00e\\x00m\\x00y\\x00_")) << log.Text();
-  EXPECT_EQ(log.Text().find('\0'), std::string::npos);
+// A file saved as UTF-16 is no text of settings: it is told as such, and its
+// lines are told with their NULs escaped and their numbers the file's own, whatever
+// its line ends and its byte order.
+TEST_F(GameConfigTest, AUtf16OverrideIsToldAsSuchWithTheFilesLineNumbers) {
+  struct Case {
+    const char* name;
+    bool big_endian;
+    const char* line_end;
+  };
+  const Case cases[] = {
+      {"little-endian, LF", false, "\n"},
+      {"little-endian, CR LF", false, "\r\n"},
+      {"little-endian, CR", false, "\r"},
+      {"big-endian, CR LF", true, "\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string end = c.line_end;
+    const std::string text = "[AI]" + end + "enemy_num_missiles_easy = 10" + end + end + "mine = 1" + end;
+    std::string utf16 = c.big_endian ? "\xfe\xff" : "\xff\xfe";
+    for (char ch : text) utf16 += c.big_endian ? std::string(1, '\0') + ch : std::string(1, ch) + '\0';
+    LogCapture log;
+    EXPECT_TRUE(LoadWithOverride(utf16));
+    EXPECT_EQ(config.difficulty_settings[0].enemy_num_missiles, 45) << "the defaults stand";
+    const std::string warnings = Warnings(log);
+    const std::string at = "KAVEL WARN     : GameConfig::LoadConfig - Data/Config.txt: ";
+    EXPECT_EQ(warnings.find(at + "the file is UTF-16 text (it begins with " + (c.big_endian ? "FE FF" : "FF FE") +
+                            "), which the game does not read: none of its lines is a setting; save it as UTF-8\n"),
+              0u)
+        << warnings;
+    std::vector<int> numbers;
+    for (std::string::size_type hit = warnings.find(at + "line "); hit != std::string::npos;
+         hit = warnings.find(at + "line ", hit + 1)) {
+      numbers.push_back(std::atoi(warnings.c_str() + hit + at.size() + 5));
+    }
+    EXPECT_EQ(numbers, std::vector<int>({1, 2, 4})) << warnings;
+    const std::string key = c.big_endian ? "\\x00e\\x00n\\x00e\\x00m\\x00y" : "e\\x00n\\x00e\\x00m\\x00y";
+    EXPECT_NE(warnings.find(at + "line 2: key '" + key), std::string::npos) << warnings;
+    EXPECT_EQ(log.Text().find('\0'), std::string::npos);
+  }
 }
 
 // Without any header every key stands above the headers, whatever it sets.
@@ -429,6 +458,34 @@ TEST_F(GameConfigTest, AnUnreadableOverrideWarnsAndTheDefaultsStand) {
   EXPECT_TRUE(LoadAndSave(config));
   EXPECT_TRUE(log.Contains("Could not load override config from file 'Data/Config.txt'")) << log.Text();
   EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
+}
+
+// What the file system's information counts as no file, or as an empty one, is
+// still what the player put there: the line says why it is not read.
+TEST_F(GameConfigTest, AnOverrideThatIsABrokenLinkOrCannotBeReadSaysWhy) {
+  struct Case {
+    const char* name;
+    const char* target;  // of the link put in the file's place
+    const char* failed;  // "open" or "read"
+    const char* after;   // what follows the path in the ERROR line
+  };
+  const Case cases[] = {
+      {"a link to nothing", "gone.txt", "open",
+       " for reading: No such file or directory (it is a link to 'gone.txt', which leads to no file)"},
+      {"a loop of links", "Config.txt", "open", " for reading: Too many levels of symbolic links"},
+      {"a file that cannot be read", "/proc/self/mem", "read", ": Input/output error"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::remove(Data("Config.txt").c_str());
+    ASSERT_EQ(symlink(c.target, Data("Config.txt").c_str()), 0);
+    LogCapture log;
+    EXPECT_TRUE(LoadAndSave(config));
+    EXPECT_EQ(Errors(log), "KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to " + std::string(c.failed) +
+                               " file '" + Data("Config.txt") + "'" + c.after + "\n");
+    EXPECT_EQ(Warnings(log), "KAVEL WARN     : Could not load override config from file 'Data/Config.txt'\n");
+    EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
+  }
 }
 
 // A player may make the record of the settings read-only to keep it: it is kept,

@@ -1,14 +1,20 @@
 // The program's start and its failures: what it does before a game is played.
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
+#include "CitiesFile.hpp"
 #include "PrivateFullDevice.hpp"
 #include "TorvaneProgram.hpp"
 
@@ -30,6 +36,44 @@ bool Fifo(const TorvaneRun& run, const std::string& name) {
   return mkfifo(run.Path(name).c_str(), 0644) == 0;
 }
 
+std::string Repeat(const std::string& text, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += text;
+  return out;
+}
+
+// Binds a Unix socket at path, which stays after the test's process ends.
+bool BoundSocket(const std::string& path) {
+  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+  sockaddr_un address = {};
+  address.sun_family = AF_UNIX;
+  if (fd < 0 || path.size() >= sizeof(address.sun_path)) return false;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
+  close(fd);
+  return bound;
+}
+
+// What the program wrote holds no byte that acts on a terminal (no control byte
+// but tab and line end, no DEL, no C1 control) and no broken UTF-8, and no line of
+// it is longer than the log's bound.
+void ExpectOnlyText(const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const unsigned char c = static_cast<unsigned char>(text[at]);
+    ASSERT_FALSE((c < 0x20 && c != '\t' && c != '\n') || c == 0x7f) << "byte " << int(c) << " at " << at;
+    const size_t length = c < 0x80 ? 1 : c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 ? 2 : 0;
+    ASSERT_NE(length, 0u) << "broken UTF-8 at " << at;
+    ASSERT_LE(at + length, text.size()) << "a half character at the end";
+    for (size_t i = 1; i < length; ++i) {
+      ASSERT_EQ(static_cast<unsigned char>(text[at + i]) & 0xC0, 0x80) << "broken UTF-8 at " << at;
+    }
+    ASSERT_FALSE(c == 0xC2 && static_cast<unsigned char>(text[at + 1]) < 0xA0) << "a C1 control at " << at;
+    at += length;
+  }
+  std::istringstream lines(text);
+  for (std::string line; std::getline(lines, line);) ASSERT_LE(line.size(), 4200u) << line.substr(0, 200);
+}
+
 // A start the game refuses is told apart from a normal quit by its exit status,
 // after the lines that say why.
 TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
@@ -41,7 +85,87 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
   const Case cases[] = {
       {"no cities file",
        [](TorvaneRun& run) { return std::remove(run.Path("Data/Cities.txt").c_str()) == 0; },
-       {"KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n"}},
+       {"KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n",
+        "KAVEL ERROR    : Game::LoadCities - the cities file 'Data/Cities.txt' cannot be opened: No such file or "
+        "directory.\n"}},
+      {"a socket as the cities file",
+       [](TorvaneRun& run) {
+         return std::remove(run.Path("Data/Cities.txt").c_str()) == 0 && BoundSocket(run.Path("Data/Cities.txt"));
+       },
+       {"KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n",
+        "KAVEL ERROR    : Game::LoadCities - the cities file 'Data/Cities.txt' cannot be opened: No such device or "
+        "address (it is a socket, not a regular file).\n"}},
+      // The settings' reading fails and says why; the defaults stand, and the start
+      // is refused for want of cities.
+      {"a link to nothing as the settings, without cities",
+       [](TorvaneRun& run) {
+         return symlink("Mine.txt", run.Path("Data/Config.txt").c_str()) == 0 &&
+                std::remove(run.Path("Data/Cities.txt").c_str()) == 0;
+       },
+       {"KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to open file '",
+        "/Data/Config.txt' for reading: No such file or directory (it is a link to 'Mine.txt', which leads to no "
+        "file)\n",
+        "KAVEL WARN     : Could not load override config from file 'Data/Config.txt'\n",
+        "KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n"}},
+      {"a loop of links as the settings, without cities",
+       [](TorvaneRun& run) {
+         return symlink("Config.txt", run.Path("Data/Config.txt").c_str()) == 0 &&
+                std::remove(run.Path("Data/Cities.txt").c_str()) == 0;
+       },
+       {"/Data/Config.txt' for reading: Too many levels of symbolic links\n",
+        "KAVEL WARN     : Could not load override config from file 'Data/Config.txt'\n",
+        "KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n"}},
+      {"the settings linked to /proc/self/mem, without cities",
+       [](TorvaneRun& run) {
+         return symlink("/proc/self/mem", run.Path("Data/Config.txt").c_str()) == 0 &&
+                std::remove(run.Path("Data/Cities.txt").c_str()) == 0;
+       },
+       {"KAVEL ERROR    : MemFile::ReadFileIntoMemory - failed to read file '",
+        "/Data/Config.txt': Input/output error\n",
+        "KAVEL WARN     : Could not load override config from file 'Data/Config.txt'\n",
+        "KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n"}},
+      {"an empty font and an empty sky",
+       [](TorvaneRun& run) { return WriteData(run, "Verdana.ttf", "") && WriteData(run, "Data/Images/CloudySky.png", ""); },
+       {"KAVEL ERROR    : Failed to load font Verdana.ttf from disk: it is empty.\n",
+        "KAVEL WARN     : Failed to load Verdana.ttf!\n",
+        "KAVEL ERROR    : Failed to load Data/Images/CloudySky.png from disk: it is empty.\n",
+        "KAVEL ERROR    : Failed to load background.\n"}},
+      {"a city without a bitmap path",
+       [](TorvaneRun& run) { return WriteData(run, "Data/Cities.txt", "Chicago,\n"); },
+       {"KAVEL ERROR    : Failed to load  from disk: No such file or directory (the path is empty).\n",
+        "KAVEL ERROR    : Failed to load city ().\n"}},
+      {"a line without a comma",
+       [](TorvaneRun& run) { return WriteData(run, "Data/Cities.txt", "Chicago,Data/Cities/Chicago.bmp\n\nHouston\n"); },
+       {"KAVEL ERROR    : No comma detected. Bad city file format.\nShould be 'cityname,path/to/city.bmp'\n",
+        "KAVEL ERROR    : Game::LoadCities - line 3 of the cities file 'Data/Cities.txt' holds no comma: "
+        "'Houston'\n"}},
+      // The name and the path of a city hold NULs; its bitmap's path is the empty
+      // text to the system.
+      {"a cities file in UTF-16",
+       [](TorvaneRun& run) {
+         std::string utf16 = "\xff\xfe";
+         for (char c : std::string("Chicago,Data/Cities/Chicago.bmp\r\n")) utf16 += std::string(1, c) + '\0';
+         return WriteData(run, "Data/Cities.txt", utf16);
+       },
+       {"KAVEL ERROR    : Failed to load \\x00D\\x00a\\x00t\\x00a\\x00/",
+        "KAVEL ERROR    : Failed to load city (\\x00D\\x00a\\x00t\\x00a\\x00/"}},
+      // Longer than a path may be: shown cut on a character's edge, so that no line
+      // holds half of one.
+      {"a city's path of 3000 two-byte characters",
+       [](TorvaneRun& run) { return WriteData(run, "Data/Cities.txt", "Chicago," + Repeat("\xc3\xa9", 3000) + "\n"); },
+       {"KAVEL_CREATE   : Creating Allegro5Image object 'City::original - " + Repeat("\xc3\xa9", 100) +
+            " ... (6000 bytes)' at ",
+        "KAVEL ERROR    : Failed to load " + Repeat("\xc3\xa9", 100) + " ... (6000 bytes) from disk: File name too "
+        "long.\n",
+        "KAVEL ERROR    : Failed to load city (" + Repeat("\xc3\xa9", 100) + " ... (6000 bytes)).\n"}},
+      // As long as a line may be: the path far longer than the system takes.
+      {"a cities line of 65536 bytes",
+       [](TorvaneRun& run) {
+         return WriteData(run, "Data/Cities.txt", "Chicago," + std::string(kMaxCityLineBytes - 8, 'x') + "\n");
+       },
+       {"KAVEL ERROR    : Failed to load " + std::string(200, 'x') + " ... (65528 bytes) from disk: File name too "
+        "long.\n",
+        "KAVEL ERROR    : Failed to load city (" + std::string(200, 'x') + " ... (65528 bytes)).\n"}},
       {"an empty cities file",
        [](TorvaneRun& run) { return WriteData(run, "Data/Cities.txt", ""); },
        {"KAVEL ERROR    : No cities detected!\n",
@@ -143,8 +267,37 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
         << "a refused start wrote the effective settings";
     EXPECT_LT(log.size(), 1u << 20) << "a line of the cities file was logged whole";
     // The player's bytes reach neither the log nor the terminal raw.
-    EXPECT_EQ(log.find('\x1b'), std::string::npos);
-    EXPECT_EQ(run.Output().find('\x1b'), std::string::npos);
+    ExpectOnlyText(log);
+    ExpectOnlyText(run.Output());
+  }
+}
+
+// A city's bitmap under a name that holds a terminal's control sequences (a colour,
+// a window title, a clear of the screen as the C1 CSI in UTF-8 and as a lone byte)
+// is loaded and played; every line that names it, on the terminal and in the log,
+// shows the name escaped.
+TEST_F(TorvaneProgramTest, ACitysPathWithControlSequencesReachesNeitherTheTerminalNorTheLogRaw) {
+  const std::string path = "Data/Cities/\x1b[31m\x1b]0;title\x07\xc2\x9b" "2J\x9b" "Chicago.bmp";
+  const std::string shown = "Data/Cities/\\x1b[31m\\x1b]0;title\\x07\\xc2\\x9b2J\\x9bChicago.bmp";
+  TorvaneRun run;
+  ASSERT_TRUE(run.Prepare(true));
+  ASSERT_EQ(std::rename(run.Path("Data/Cities/Chicago.bmp").c_str(), run.Path(path).c_str()), 0);
+  ASSERT_TRUE(WriteData(run, "Data/Cities.txt", "Chicago," + path + "\nHouston,Data/Cities/Houston.bmp\n"));
+  ASSERT_NO_FATAL_FAILURE(Launch(run));
+  RequestClose(x, window);
+  EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+  const std::string log = run.Log();
+  for (const std::string& text : {log, run.Output()}) {
+    ExpectOnlyText(text);
+    EXPECT_TRUE(InOrder(text, {"KAVEL INFO     : line read for city = 'Chicago," + shown + "'\n",
+                               "KAVEL_CREATE   : Creating Allegro5Image object 'City::original - " + shown + "' at ",
+                               "KAVEL_CREATE   : Creating Allegro5Image object 'City::workingcopy - " + shown + "' at ",
+                               "KAVEL INFO     : Loaded image " + shown + " from file at size ",
+                               "KAVEL INFO     : " + shown + " pixel count = ", "Game successfully created.",
+                               "KAVEL_DESTROY  : Destroying kavel object Allegro5Image City::workingcopy - " + shown,
+                               "KAVEL_DESTROY  : Destroying kavel object Allegro5Image City::original - " + shown,
+                               kClosed}))
+        << text;
   }
 }
 

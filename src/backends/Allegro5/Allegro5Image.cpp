@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -47,15 +48,29 @@ std::string DottedExtension(const std::string& file) {
 }
 
 // Allegro's loaders get the descriptor that was judged a regular file: handed a
-// FIFO or a device by name they would wait or read for ever. *refusal says what
-// the file is when it is no regular file.
-ALLEGRO_BITMAP* LoadRegularBitmap(const std::string& file, std::string* refusal) {
-  const int fd = OpenRegularFile(file, refusal);
-  if (fd < 0) return nullptr;
+// FIFO or a device by name they would wait or read for ever. *why, when given,
+// says why no bitmap came, as the end of a sentence.
+ALLEGRO_BITMAP* LoadRegularBitmap(const std::string& file, std::string* why) {
+  std::string refusal;
+  long long size = 0;
+  const int fd = OpenRegularFile(file, &refusal, &size);
+  if (fd < 0) {
+    const int error = errno;
+    if (why) *why = OpenRefusalText(file, error, refusal);
+    return nullptr;
+  }
+  // Allegro's readers say nothing of a file without a byte.
+  if (size == 0) {
+    ::close(fd);
+    if (why) *why = "it is empty";
+    return nullptr;
+  }
   // From here on the stream owns the descriptor.
   ALLEGRO_FILE* stream = al_fopen_fd(fd, "rb");
   if (!stream) {
+    const int error = errno;
     ::close(fd);
+    if (why) *why = "it could not be opened as a stream (" + SystemErrorText(error) + ")";
     return nullptr;
   }
   // As al_load_bitmap chooses: the reader the first bytes call for, else the one
@@ -65,6 +80,10 @@ ALLEGRO_BITMAP* LoadRegularBitmap(const std::string& file, std::string* refusal)
   if (!reader && !extension.empty()) reader = extension.c_str();
   ALLEGRO_BITMAP* bitmap = reader ? al_load_bitmap_f(stream, reader) : nullptr;
   al_fclose(stream);
+  if (!bitmap && why) {
+    *why = reader ? "Allegro could not read it as a " + QuoteFileText(reader) + " image"
+                  : "neither its first bytes nor its name tell an image format";
+  }
   return bitmap;
 }
 
@@ -97,7 +116,7 @@ Allegro5Image::Allegro5Image(int w, int h, int memory_type)
 }
 
 Allegro5Image::Allegro5Image(std::string file, int memory_type)
-    : KavelImage(nullptr, kClassName, file), bitmap(nullptr) {
+    : KavelImage(nullptr, kClassName, QuoteFileText(file, kQuotedPathBytes)), bitmap(nullptr) {
   Load(file, memory_type);
 }
 
@@ -269,24 +288,26 @@ void PrefetchImageFile(const std::string& file) {
 bool Allegro5Image::Load(std::string file, int memory_type) {
   Release();
   ALLEGRO_BITMAP* loaded = nullptr;
-  std::string refusal;
+  std::string why = "Allegro is not started";
   if (al_is_system_installed()) {
     SetNewBitmapMemoryType(memory_type);
     if (ALLEGRO_BITMAP* decoded = TakePrefetch([&file](const Prefetch& each) { return each.file == file; })) {
       loaded = BitmapFromDecoded(decoded);
       al_destroy_bitmap(decoded);
     }
-    if (!loaded) loaded = LoadRegularBitmap(file, &refusal);
+    if (!loaded) loaded = LoadRegularBitmap(file, &why);
   }
+  // The path may be a city's from the cities file: a long one is cut.
+  const std::string shown = QuoteFileText(file, kQuotedPathBytes);
   if (!loaded) {
-    KavelError() << "Failed to load " << file << " from disk" << RefusalClause(refusal) << "." << std::endl;
+    KavelError() << "Failed to load " << shown << " from disk: " << why << "." << std::endl;
     return false;
   }
   TakeBitmap(loaded, IMAGE_KIND_OWNED);
   this->memory_type = RecordedMemoryType(memory_type, loaded);
   source = file;
   owner = Allegro5WindowOfDisplay(al_get_current_display());
-  KavelInfo() << StringPrintF("Loaded image %s from file at size %d x %d.", file.c_str(), width, height) << std::endl;
+  KavelInfo() << StringPrintF("Loaded image %s from file at size %d x %d.", shown.c_str(), width, height) << std::endl;
   return true;
 }
 

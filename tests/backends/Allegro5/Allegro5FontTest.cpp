@@ -116,8 +116,8 @@ TEST_F(FontTest, AFontThatDidNotLoadMeasuresNothingAndKeepsItsRecord) {
   LogCapture log;
   EXPECT_FALSE(font.Load("missing.ttf", 30, 0, 0));
   EXPECT_FALSE(font.Load("missing.fnt", 30, 0, 0));
-  EXPECT_TRUE(log.Contains("Failed to load font missing.ttf from disk.")) << log.Text();
-  EXPECT_TRUE(log.Contains("Failed to load font missing.fnt from disk.")) << log.Text();
+  EXPECT_TRUE(log.Contains("Failed to load font missing.ttf from disk: No such file or directory.")) << log.Text();
+  EXPECT_TRUE(log.Contains("Failed to load font missing.fnt from disk: No such file or directory.")) << log.Text();
   EXPECT_FALSE(font.Valid());
   EXPECT_EQ(font.font, nullptr);
   EXPECT_EQ(font.LoadedHeight(), 14);
@@ -132,25 +132,29 @@ TEST_F(FontTest, AFontThatDidNotLoadMeasuresNothingAndKeepsItsRecord) {
 }
 
 // Allegro's font loaders handed a FIFO nobody writes to would wait for ever:
-// neither the TrueType nor the general loader gets one.
+// neither the TrueType nor the general loader gets one. Every refusal says why.
 TEST_F(FontTest, AFontFileThatIsNoRegularFileIsRefusedWithoutReadingIt) {
+  const char* const files[] = {"fifo.ttf", "fifo.png", "zero.ttf", "junk.ttf", "junk.png", "empty.ttf", "empty.bmp"};
   // What a run stopped half way left behind.
-  std::remove("fifo.ttf");
-  std::remove("fifo.png");
-  std::remove("zero.ttf");
-  std::remove("junk.ttf");
+  for (const char* file : files) std::remove(file);
   ASSERT_EQ(mkfifo("fifo.ttf", 0644), 0);
   ASSERT_EQ(mkfifo("fifo.png", 0644), 0);
   ASSERT_EQ(symlink("/dev/zero", "zero.ttf"), 0);
-  {
-    std::ofstream junk("junk.ttf", std::ios::binary);
-    junk << "not a font";
+  for (const char* junk : {"junk.ttf", "junk.png"}) {
+    std::ofstream file(junk, std::ios::binary);
+    file << "not a font";
   }
+  for (const char* empty : {"empty.ttf", "empty.bmp"}) std::ofstream file(empty, std::ios::binary);
   const std::pair<const char*, const char*> cases[] = {
       {"fifo.ttf", "Failed to load font fifo.ttf from disk: it is a FIFO, not a regular file.\n"},
       {"fifo.png", "Failed to load font fifo.png from disk: it is a FIFO, not a regular file.\n"},
       {"zero.ttf", "Failed to load font zero.ttf from disk: it is a device, not a regular file.\n"},
-      {"junk.ttf", "Failed to load font junk.ttf from disk.\n"},
+      {"junk.ttf", "Failed to load font junk.ttf from disk: Allegro could not read it as a TrueType font.\n"},
+      {"junk.png", "Failed to load font junk.png from disk: Allegro could not read it as a font of any format it "
+                   "knows.\n"},
+      {"empty.ttf", "Failed to load font empty.ttf from disk: it is empty.\n"},
+      {"empty.bmp", "Failed to load font empty.bmp from disk: it is empty.\n"},
+      {"", "Failed to load font  from disk: No such file or directory (the path is empty).\n"},
   };
   Watchdog watchdog(60, "loading fonts that are no regular files");
   for (const auto& c : cases) {
@@ -160,7 +164,7 @@ TEST_F(FontTest, AFontFileThatIsNoRegularFileIsRefusedWithoutReadingIt) {
     EXPECT_FALSE(font.Valid());
     EXPECT_TRUE(log.Contains(std::string("KAVEL ERROR    : ") + c.second)) << log.Text();
   }
-  for (const char* file : {"fifo.ttf", "fifo.png", "zero.ttf", "junk.ttf"}) std::remove(file);
+  for (const char* file : files) std::remove(file);
 }
 
 TEST_F(FontTest, FreeingAndDeletingReleaseTheAllegroFont) {

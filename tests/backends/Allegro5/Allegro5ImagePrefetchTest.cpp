@@ -108,13 +108,14 @@ TEST_F(ImagePrefetchTest, WhatWasReadAheadServesOneLoadAndAMissingFileFailsAsAlw
   LogCapture log;
   Allegro5Image second("twice.png", 2);
   EXPECT_FALSE(second.Valid());
-  EXPECT_TRUE(log.Contains("Failed to load twice.png from disk.")) << log.Text();
+  EXPECT_TRUE(log.Contains("Failed to load twice.png from disk: No such file or directory.")) << log.Text();
 
   PrefetchImageFile("never there.png");
   LogCapture missing_log;
   Allegro5Image missing("never there.png", 2);
   EXPECT_FALSE(missing.Valid());
-  EXPECT_EQ(missing_log.Count("Failed to load never there.png from disk."), 1) << missing_log.Text();
+  EXPECT_EQ(missing_log.Count("Failed to load never there.png from disk: No such file or directory."), 1)
+      << missing_log.Text();
 
   // A file read ahead and never loaded is dropped with the workers; a load after
   // that reads the disk.

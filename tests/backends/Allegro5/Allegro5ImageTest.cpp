@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -217,30 +218,33 @@ TEST_F(ImageTest, AFailedLoadIsLoggedAndKeepsTheSource) {
   EXPECT_FALSE(image.Load("no such file.png", 0));
   EXPECT_FALSE(image.Valid());
   EXPECT_EQ(image.Source(), "kept.png");
-  EXPECT_TRUE(log.Contains("Failed to load no such file.png from disk.")) << log.Text();
+  EXPECT_TRUE(log.Contains("Failed to load no such file.png from disk: No such file or directory.")) << log.Text();
   std::remove("kept.png");
 }
 
 // Allegro's loaders handed a FIFO nobody writes to would wait for ever, and
-// /dev/zero would never end: neither reaches them.
+// /dev/zero would never end: neither reaches them. Every refusal says why.
 TEST_F(ImageTest, AFileThatIsNoRegularFileIsRefusedWithoutReadingIt) {
+  const char* const files[] = {"fifo.png", "zero.png", "junk.png", "junk", "empty.bmp"};
   // What a run stopped half way left behind.
-  std::remove("fifo.png");
+  for (const char* file : files) std::remove(file);
   ::rmdir("folder.png");
-  std::remove("zero.png");
-  std::remove("junk.png");
   ASSERT_EQ(mkfifo("fifo.png", 0644), 0);
   ASSERT_EQ(mkdir("folder.png", 0755), 0);
   ASSERT_EQ(symlink("/dev/zero", "zero.png"), 0);
-  {
-    std::ofstream junk("junk.png", std::ios::binary);
-    junk << "not an image";
+  for (const char* junk : {"junk.png", "junk"}) {
+    std::ofstream file(junk, std::ios::binary);
+    file << "not an image";
   }
+  { std::ofstream empty("empty.bmp", std::ios::binary); }
   const std::pair<const char*, const char*> cases[] = {
       {"fifo.png", "Failed to load fifo.png from disk: it is a FIFO, not a regular file.\n"},
       {"zero.png", "Failed to load zero.png from disk: it is a device, not a regular file.\n"},
       {"folder.png", "Failed to load folder.png from disk: it is a folder, not a file.\n"},
-      {"junk.png", "Failed to load junk.png from disk.\n"},
+      {"junk.png", "Failed to load junk.png from disk: Allegro could not read it as a .png image.\n"},
+      {"junk", "Failed to load junk from disk: neither its first bytes nor its name tell an image format.\n"},
+      {"empty.bmp", "Failed to load empty.bmp from disk: it is empty.\n"},
+      {"", "Failed to load  from disk: No such file or directory (the path is empty).\n"},
   };
   Watchdog watchdog(60, "loading images that are no regular files");
   for (const auto& c : cases) {
@@ -250,10 +254,43 @@ TEST_F(ImageTest, AFileThatIsNoRegularFileIsRefusedWithoutReadingIt) {
     EXPECT_FALSE(image.Valid());
     EXPECT_TRUE(log.Contains(std::string("KAVEL ERROR    : ") + c.second)) << log.Text();
   }
-  std::remove("fifo.png");
+  for (const char* file : files) std::remove(file);
   ::rmdir("folder.png");
-  std::remove("zero.png");
-  std::remove("junk.png");
+}
+
+// A path given from a file (a city's bitmap) may hold any byte and be of any
+// length: the image's name and its lines show it escaped and cut.
+TEST_F(ImageTest, AHostilePathReachesTheLogEscapedAndCut) {
+  const std::string hostile = "\x1b[31m\x1b]0;title\x07\xc2\x9b" "2J\x9b";
+  const std::string folder = hostile + std::string(100, 'd');
+  const std::string path = folder + "/" + std::string(150, 'd') + ".png";
+  ASSERT_TRUE(mkdir(folder.c_str(), 0755) == 0 || errno == EEXIST);
+  ALLEGRO_BITMAP* bitmap = FilledMemoryBitmap(2, 2, al_map_rgb(9, 9, 9));
+  ASSERT_TRUE(al_save_bitmap(path.c_str(), bitmap));
+  al_destroy_bitmap(bitmap);
+  const std::string shown = QuoteFileText(path, kQuotedPathBytes);
+  ASSERT_EQ(shown.rfind("\\x1b[31m\\x1b]0;title\\x07\\xc2\\x9b2J\\x9b" + std::string(100, 'd') + "/ddd", 0), 0u);
+  const std::string told = " ... (" + std::to_string(path.size()) + " bytes)";
+  ASSERT_EQ(shown.substr(shown.size() - told.size()), told) << shown;
+  LogCapture log;
+  {
+    Allegro5Image loaded(path, 0);
+    EXPECT_TRUE(loaded.Valid());
+    EXPECT_EQ(loaded.ShortName(), shown);
+    EXPECT_EQ(loaded.Source(), path);
+  }
+  std::remove(path.c_str());
+  ::rmdir(folder.c_str());
+  {
+    Allegro5Image missing(path, 0);
+    EXPECT_FALSE(missing.Valid());
+  }
+  EXPECT_TRUE(log.Contains("KAVEL_CREATE   : Creating Allegro5Image object '" + shown + "' at ")) << log.Text();
+  EXPECT_TRUE(log.Contains("KAVEL INFO     : Loaded image " + shown + " from file at size 2 x 2.\n")) << log.Text();
+  EXPECT_TRUE(log.Contains("KAVEL ERROR    : Failed to load " + shown + " from disk: No such file or directory.\n"))
+      << log.Text();
+  EXPECT_TRUE(log.Contains("KAVEL_DESTROY  : Destroying kavel object Allegro5Image " + shown + " : (EID")) << log.Text();
+  for (const char c : log.Text()) ASSERT_FALSE(c == '\x1b' || c == '\x07' || c == '\x9b') << log.Text();
 }
 
 // The reader is chosen as Allegro chooses it by name: by the first bytes, else

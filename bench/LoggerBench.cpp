@@ -1,0 +1,71 @@
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <ostream>
+#include <streambuf>
+#include <string>
+
+#include "KavelLogger.hpp"
+#include "StringUtils.hpp"
+
+namespace {
+
+// An output that takes every byte and keeps none, so that the figure is the
+// logger's own cost: the guard, the filter and the stream calls.
+class DiscardingBuffer : public std::streambuf {
+ protected:
+  int_type overflow(int_type c) override { return traits_type::not_eof(c); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+class DiscardingOutput {
+ public:
+  DiscardingOutput() : stream(&buffer) {
+    TurnLogOn();
+    KavelLogger::Instance().RemoveOutput(std::cout);
+    KavelLogger::Instance().AddOutput(stream);
+  }
+  ~DiscardingOutput() {
+    KavelLogger::Instance().RemoveOutput(stream);
+    KavelLogger::Instance().AddOutput(std::cout);
+  }
+
+ private:
+  DiscardingBuffer buffer;
+  std::ostream stream;
+};
+
+// The lines the system writes most: plain text, a number and a formatted piece,
+// which pass the filter with a scan.
+void BM_PlainLine(benchmark::State& state) {
+  DiscardingOutput output;
+  const std::string name = "Data/Cities/Chicago.bmp";
+  for (auto _ : state) {
+    KavelInfo() << "Loaded image " << name << " from file at size " << 1024 << " x " << 100 << "." << std::endl;
+    KavelInfo() << StringPrintF("Creating %s object '%s' at %p with eid %d\n", "Allegro5Image", name.c_str(),
+                                static_cast<const void*>(&name), 12)
+                << std::endl;
+  }
+  state.SetItemsProcessed(2 * state.iterations());
+}
+
+// The same lines with a path of control bytes and UTF-8 characters, each of which
+// the filter looks at one by one.
+void BM_LineToEscape(benchmark::State& state) {
+  DiscardingOutput output;
+  const std::string name = "Data/Cities/\x1b[31m\x1b]0;title\x07\xc2\x9b" "2J\x9b\xc3\xa9\xc3\xa9" "Chicago.bmp";
+  for (auto _ : state) {
+    KavelInfo() << "Loaded image " << name << " from file at size " << 1024 << " x " << 100 << "." << std::endl;
+    KavelInfo() << StringPrintF("Creating %s object '%s' at %p with eid %d\n", "Allegro5Image", name.c_str(),
+                                static_cast<const void*>(&name), 12)
+                << std::endl;
+  }
+  state.SetItemsProcessed(2 * state.iterations());
+}
+
+BENCHMARK(BM_PlainLine);
+BENCHMARK(BM_LineToEscape);
+
+}  // namespace
+
+BENCHMARK_MAIN();
