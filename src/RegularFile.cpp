@@ -19,6 +19,28 @@ std::string KindOf(mode_t mode) {
   return "not a regular file";
 }
 
+
+// Judges the open descriptor's kind: a regular file is kept (its size given when
+// asked); anything else is closed, with *refusal saying what it is and errno 0. A
+// failed look closes it with errno saying why.
+bool KeepOnlyRegular(int fd, std::string* refusal, long long* size) {
+  struct stat status;
+  if (::fstat(fd, &status) != 0) {
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    if (refusal) *refusal = KindOf(status.st_mode);
+    errno = 0;
+    return false;
+  }
+  if (size) *size = static_cast<long long>(status.st_size);
+  return true;
+}
+
 }  // namespace
 
 std::string OpenFailureText(const std::string& path, int error) {
@@ -50,20 +72,9 @@ int OpenRegularFile(const std::string& path, std::string* refusal, long long* si
   // returns at once and the kind can be looked at.
   const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return -1;
-  struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(fd);
-    if (refusal) *refusal = KindOf(status.st_mode);
-    errno = 0;
-    return -1;
-  }
-  if (size) *size = static_cast<long long>(status.st_size);
+  long long judged_size = 0;
+  if (!KeepOnlyRegular(fd, refusal, &judged_size)) return -1;
+  if (size) *size = judged_size;
   // Reads of a regular file never wait anyway; blocking is what stdio and
   // Allegro expect of a descriptor.
   const int flags = ::fcntl(fd, F_GETFL);
@@ -89,20 +100,7 @@ int OpenRegularFileForWriting(const std::string& path, std::string* refusal) {
     errno = error;
     return -1;
   }
-  struct stat status;
-  if (::fstat(fd, &status) != 0) {
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return -1;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    ::close(fd);
-    if (refusal) *refusal = KindOf(status.st_mode);
-    errno = 0;
-    return -1;
-  }
-  return fd;
+  return KeepOnlyRegular(fd, refusal, nullptr) ? fd : -1;
 }
 
 bool StillNames(const std::string& path, int fd) {

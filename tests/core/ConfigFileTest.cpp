@@ -563,6 +563,29 @@ TEST_F(ConfigFileTest, SavingThroughALinkToNothingFollowsAbsoluteTargetsAndChain
             std::vector<std::string>({"absolute.txt", "first.txt", "inner.txt", "outer.txt", "real", "second.txt"}));
 }
 
+namespace {
+
+// Saves in a child that dies at the save's first byte, where it stands, before any
+// clean-up: what it leaves is what a save that died leaves. The child's process id,
+// or -1 when the save was not stopped.
+pid_t SaveStoppedAtItsFirstByte(ConfigFile& config, const char* name) {
+  const pid_t child = fork();
+  if (child < 0) return -1;
+  if (child == 0) {
+    rlimit none{0, 0};
+    setrlimit(RLIMIT_CORE, &none);
+    std::signal(SIGXFSZ, SIG_DFL);
+    setrlimit(RLIMIT_FSIZE, &none);
+    config.SaveToFile(name);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(child, &status, 0) != child || !WIFSIGNALED(status)) return -1;
+  return child;
+}
+
+}  // namespace
+
 // The new file is made with the old one's permissions: had it been made with the
 // usual ones and narrowed once written, anyone could read a private file
 // meanwhile. A save stopped at its first byte shows the file as it was made.
@@ -570,21 +593,8 @@ TEST_F(ConfigFileTest, TheReplacingFileIsPrivateFromItsCreationWhenTheOldOneWas)
   WriteBytes(dir / "private.txt", "old\n");
   ASSERT_EQ(chmod((dir / "private.txt").c_str(), 0600), 0);
   ConfigFile config = Loaded("a = 1\n");
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The first byte written past the limit ends the process where it stands,
-    // before any clean-up: the new file stays as it was made.
-    rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-    std::signal(SIGXFSZ, SIG_DFL);
-    setrlimit(RLIMIT_FSIZE, &none);
-    config.SaveToFile("private.txt");
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
+  const pid_t child = SaveStoppedAtItsFirstByte(config, "private.txt");
+  ASSERT_GT(child, 0) << "the save was not stopped";
   const std::vector<std::string> entries = Entries(dir.Path());
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(entries[0], "private.txt");
@@ -599,19 +609,8 @@ TEST_F(ConfigFileTest, TheTemporaryFileOfAnotherSaveIsLeftAsItIs) {
   WriteBytes(dir / "kept.txt", "old\n");
   ConfigFile config = Loaded("a = 1\n");
   // What a save that died leaves: a child stopped at its first byte.
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    rlimit none{0, 0};
-    setrlimit(RLIMIT_CORE, &none);
-    std::signal(SIGXFSZ, SIG_DFL);
-    setrlimit(RLIMIT_FSIZE, &none);
-    config.SaveToFile("kept.txt");
-    _exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFSIGNALED(status)) << "the save was not stopped";
+  const pid_t child = SaveStoppedAtItsFirstByte(config, "kept.txt");
+  ASSERT_GT(child, 0) << "the save was not stopped";
   std::vector<std::string> others = Entries(dir.Path());
   others.erase(std::remove(others.begin(), others.end(), "kept.txt"), others.end());
   ASSERT_EQ(others.size(), 1u);

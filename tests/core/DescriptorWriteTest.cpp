@@ -23,6 +23,7 @@
 #include <thread>
 
 #include "DescriptorWrite.hpp"
+#include "HiddenProc.hpp"
 
 namespace {
 
@@ -237,18 +238,6 @@ bool OpenTerminal(int* program, int* reader) {
   tcgetattr(*program, &raw);
   cfmakeraw(&raw);
   return tcsetattr(*program, TCSANOW, &raw) == 0;
-}
-
-const int kNoMountNamespace = 77;
-
-// /proc covered, in a mount namespace of the child's own, as in a container or a
-// chroot without it.
-void HideProc() {
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
-    _exit(kNoMountNamespace);
-  }
-  if (access("/proc/self/fd", F_OK) == 0) _exit(kNoMountNamespace);
 }
 
 enum class Target { kPipe, kFullPipe, kPipeWithoutReader, kTerminal, kStoppedTerminal, kFullSocket, kFile, kNull };

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <string>
 
+#include "BoundSocket.hpp"
 #include "FakeFileSystem.hpp"
 #include "KavelException.hpp"
 #include "LogCapture.hpp"
@@ -114,20 +115,6 @@ TEST_F(MemFileTest, ABoundOnTheSizeIsJudgedOnTheFileThatIsOpened) {
   EXPECT_TRUE(file.ReadFileIntoMemory(100, &too_large));
   EXPECT_FALSE(too_large);
   EXPECT_EQ(Contents(file), std::string(100, 'x'));
-}
-
-// Binds a Unix socket at path; -1 when it cannot.
-static int BoundSocket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (fd < 0 || path.size() >= sizeof(address.sun_path)) return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // A FIFO nobody writes to would hold the read for ever, and a device such as

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "BoundSocket.hpp"
 #include "CitiesFile.hpp"
 #include "CitiesFileReading.hpp"
 #include "FakeFileSystem.hpp"
@@ -274,20 +275,6 @@ TEST(CitiesFileTest, ACitiesPathThatIsNoRegularFileIsRefusedWithoutReadingIt) {
   LoadCitiesFile(dir / "cities.txt",
                  [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
   EXPECT_EQ(got, CityLines({{"a", "1"}}));
-}
-
-// Binds a Unix socket at path; -1 when it cannot.
-int BoundSocket(const std::string& path) {
-  const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-  sockaddr_un address = {};
-  address.sun_family = AF_UNIX;
-  if (fd < 0 || path.size() >= sizeof(address.sun_path)) return -1;
-  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
-  if (bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) != 0) {
-    close(fd);
-    return -1;
-  }
-  return fd;
 }
 
 // A cities file that cannot be opened says why on the line after the one the

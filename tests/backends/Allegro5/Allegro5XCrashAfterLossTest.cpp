@@ -23,6 +23,7 @@
 #include "Allegro5System.hpp"
 #include "Allegro5XConnectionLoss.hpp"
 #include "Allegro5XSockets.hpp"
+#include "HiddenProc.hpp"
 #include "KavelCrashHooks.hpp"
 #include "KavelLogger.hpp"
 #include "KavelSystem.hpp"
@@ -486,19 +487,6 @@ TEST(Allegro5XCrashAfterLoss, AProgramsOwnXConnectionKilledByTheServerIsNotTheLo
       &display_name);
   EXPECT_EQ(DescribeStatus(ending.status), "died of signal 11") << Describe(ending);
   EXPECT_EQ(CountOf(ending.log, "Lost the connection"), 0) << Describe(ending);
-}
-
-// The exit status of a child that cannot hide /proc.
-const int kNoMountNamespace = 77;
-
-// /proc covered, in a mount namespace of the child's own, as in a container or a
-// chroot without it.
-void HideProc() {
-  if (unshare(CLONE_NEWNS) != 0 || mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-      mount("none", "/proc", "tmpfs", 0, nullptr) != 0) {
-    _exit(kNoMountNamespace);
-  }
-  if (access("/proc/self/fd", F_OK) == 0) _exit(kNoMountNamespace);
 }
 
 TEST(Allegro5XCrashAfterLoss, WithoutProcAllegrosConnectionIsFoundAndACrashAfterTheLossIsToldApart) {
