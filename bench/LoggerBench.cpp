@@ -35,11 +35,8 @@ class DiscardingOutput {
   std::ostream stream;
 };
 
-// The lines the system writes most: plain text, a number and a formatted piece,
-// which pass the filter with a scan.
-void BM_PlainLine(benchmark::State& state) {
-  DiscardingOutput output;
-  const std::string name = "Data/Cities/Chicago.bmp";
+// Two lines as the image loading writes them, naming the path, on every round.
+void WriteTwoLines(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
     KavelInfo() << "Loaded image " << name << " from file at size " << 1024 << " x " << 100 << "." << std::endl;
     KavelInfo() << StringPrintF("Creating %s object '%s' at %p with eid %d\n", "Allegro5Image", name.c_str(),
@@ -49,18 +46,20 @@ void BM_PlainLine(benchmark::State& state) {
   state.SetItemsProcessed(2 * state.iterations());
 }
 
+// The lines the system writes most: plain text, a number and a formatted piece,
+// which pass the filter with a scan.
+void BM_PlainLine(benchmark::State& state) {
+  DiscardingOutput output;
+  const std::string name = "Data/Cities/Chicago.bmp";
+  WriteTwoLines(state, name);
+}
+
 // The same lines with a path of control bytes and UTF-8 characters, each of which
 // the filter looks at one by one.
 void BM_LineToEscape(benchmark::State& state) {
   DiscardingOutput output;
   const std::string name = "Data/Cities/\x1b[31m\x1b]0;title\x07\xc2\x9b" "2J\x9b\xc3\xa9\xc3\xa9" "Chicago.bmp";
-  for (auto _ : state) {
-    KavelInfo() << "Loaded image " << name << " from file at size " << 1024 << " x " << 100 << "." << std::endl;
-    KavelInfo() << StringPrintF("Creating %s object '%s' at %p with eid %d\n", "Allegro5Image", name.c_str(),
-                                static_cast<const void*>(&name), 12)
-                << std::endl;
-  }
-  state.SetItemsProcessed(2 * state.iterations());
+  WriteTwoLines(state, name);
 }
 
 BENCHMARK(BM_PlainLine);

@@ -58,12 +58,8 @@ bool WriteWhileReady(int fd, const char* data, size_t size) {
 // A pipe without a reader says POLLERR beside POLLOUT, and a write to it would
 // raise SIGPIPE; a terminal hung up says POLLHUP.
 bool ReaderGone(int fd) {
-  pollfd state = {fd, POLLOUT, 0};
-  int count;
-  do {
-    count = poll(&state, 1, 0);
-  } while (count < 0 && errno == EINTR);
-  return count < 0 || (state.revents & (POLLERR | POLLHUP | POLLNVAL));
+  short seen = 0;
+  return PollNow(fd, POLLOUT, &seen) < 0 || (seen & (POLLERR | POLLHUP | POLLNVAL));
 }
 
 // "/proc/self/fd/" and the number, without formatting functions.
@@ -135,4 +131,14 @@ bool WriteToDescriptorWithoutWaiting(int fd, const char* data, size_t size) {
   }
   // Without /proc, or on another device.
   return WriteWhileReady(fd, data, size);
+}
+
+int PollNow(int fd, short events, short* seen) {
+  pollfd entry = {fd, events, 0};
+  int count;
+  do {
+    count = poll(&entry, 1, 0);
+  } while (count < 0 && errno == EINTR);
+  if (seen) *seen = entry.revents;
+  return count;
 }

@@ -18,4 +18,9 @@ bool WriteAllToDescriptor(int fd, const char* data, size_t size);
 // True when every byte was written. Safe in a signal handler.
 bool WriteToDescriptorWithoutWaiting(int fd, const char* data, size_t size);
 
+// Polls one descriptor for the events asked in `events` without waiting, again
+// after an interrupted call; the poll's result, with the events seen in *seen.
+// Safe in a signal handler.
+int PollNow(int fd, short events, short* seen);
+
 #endif

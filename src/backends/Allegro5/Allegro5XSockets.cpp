@@ -16,6 +16,8 @@
 #include <iterator>
 #include <vector>
 
+#include "DescriptorWrite.hpp"
+
 namespace {
 
 // Each stored as its descriptor plus one, so that 0 is an empty slot. Read by the
@@ -146,12 +148,8 @@ std::vector<int> OpenStreamSockets() {
 // A poll sees the closing even behind data that nobody has read yet, and reads
 // nothing away from Xlib.
 bool ClosedByPeer(int fd) {
-  pollfd socket = {fd, POLLRDHUP, 0};
-  int ready;
-  do {
-    ready = poll(&socket, 1, 0);
-  } while (ready < 0 && errno == EINTR);
-  return ready > 0 && !(socket.revents & POLLNVAL) && (socket.revents & (POLLRDHUP | POLLHUP | POLLERR));
+  short seen = 0;
+  return PollNow(fd, POLLRDHUP, &seen) > 0 && !(seen & POLLNVAL) && (seen & (POLLRDHUP | POLLHUP | POLLERR));
 }
 
 }  // namespace
