@@ -5,7 +5,6 @@
 
 #include <allegro5/allegro.h>
 
-#include <dlfcn.h>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -53,10 +52,6 @@ inline void ShutDownGameWorld() {
 inline bool StartGameWorld() {
   static const bool started = [] {
     RequireDisplay();
-    // Mesa's software driver keeps drawing state it never frees; unloaded with the
-    // system at exit, the leak checker could no longer name it (tests/lsan.supp).
-    static void* const driver = dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-    (void)driver;
     Allegro5System* system = GetAllegro5System();
     if (!system) return false;
     system->Initialize(2047);

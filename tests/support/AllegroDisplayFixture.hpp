@@ -3,9 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <allegro5/allegro.h>
 #include <allegro5/allegro_font.h>
 #include <allegro5/allegro_image.h>
@@ -13,34 +10,11 @@
 #include <allegro5/allegro_ttf.h>
 
 #include <cstdlib>
-#include <cstring>
 #include <functional>
 #include <string>
 
 #include "LogCapture.hpp"
-
-// Mesa's OpenGL drivers keep drawing state they never free, and are unloaded with
-// the last display: the leak checker then reports that state from "<unknown module>"
-// and no suppression can name it. Kept loaded, it is told apart by the driver's name
-// (tests/lsan.supp). Call it before the first display, to keep the software driver
-// Xvfb uses, and after one, to keep whichever driver the display loaded.
-inline void PinOpenGLDrivers() {
-  static void* const software_driver =
-      dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_NOW | RTLD_NODELETE);
-  (void)software_driver;
-  dl_iterate_phdr(
-      [](dl_phdr_info* info, size_t, void*) {
-        static const char suffix[] = "_dri.so";
-        const size_t suffix_length = sizeof(suffix) - 1;
-        const char* path = info->dlpi_name;
-        const size_t length = path ? std::strlen(path) : 0;
-        if (length > suffix_length && std::strcmp(path + length - suffix_length, suffix) == 0) {
-          dlopen(path, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        }
-        return 0;
-      },
-      nullptr);
-}
+#include "OpenGLDriverPin.hpp"
 
 // The Allegro addons a test process may need, or'ed together.
 enum AllegroAddons : unsigned {
@@ -55,7 +29,6 @@ enum AllegroAddons : unsigned {
 // may ask for more); true when all of them run. Checks for a display server first.
 inline bool StartAllegro(unsigned addons) {
   RequireDisplay();
-  PinOpenGLDrivers();
   if (!al_is_system_installed() && !al_init()) return false;
   if ((addons & kImageAddon) && !al_is_image_addon_initialized() && !al_init_image_addon()) return false;
   if ((addons & kFontAddon) && !al_is_font_addon_initialized() && !al_init_font_addon()) return false;
@@ -69,7 +42,9 @@ inline bool StartAllegro(unsigned addons) {
 // A plain Allegro display shared by the tests of one suite (no framework window
 // exists for them), created with the given display flags, size and addons and
 // destroyed when the suite ends: a display left to the exit leaves the driver's
-// state behind. Each test starts with the display's back buffer as the target.
+// state behind. Each test starts with the display's back buffer as the target. The
+// software driver is kept from the process's start; a display on another driver
+// has that one kept once it is made.
 template <int Flags, int Width, int Height, unsigned Addons = kNoAddons>
 class AllegroDisplayFixture : public ::testing::Test {
  protected:
