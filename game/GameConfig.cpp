@@ -281,9 +281,15 @@ std::string Refusal(const KeyDefaults& key, double number, const std::string& te
       break;
     }
     case SPREAD: {
-      unsigned int spread = 0;
-      if (!ReadSpread(text, spread)) return "which does not start with the number of missiles per spread";
-      if (!IsSupportedSpread(spread)) return "which is not a spread of 1, 3, 5 or 7 missiles";
+      // A count like the others, read as they are read: what the setup would make
+      // of '3.9', '3junk' or '1e308' (the number they begin with) is not what the
+      // player wrote.
+      int spread = 0;
+      const Conversion conversion = ConvertInt(text, spread);
+      if (conversion == NOT_A_NUMBER) return "which is not a whole number of missiles per spread";
+      if (conversion == OUT_OF_RANGE || spread < 0 || !IsSupportedSpread(static_cast<unsigned int>(spread))) {
+        return "which is not a spread of 1, 3, 5 or 7 missiles";
+      }
       break;
     }
     case LASER_COLORS: {
@@ -340,13 +346,20 @@ bool GameConfig::LoadConfig() {
   const FSInfo example = GetFileInfo(example_config_path);
   const FSInfo override_info = GetFileInfo(override_config_path);
   // An empty example is what a failed write of an earlier start leaves (a full
-  // disk, say); one made read-only is left as it is. A folder in its place is
-  // saved to all the same, for the save's line to say why it is not written.
-  const bool example_is_empty =
-      example.exists && (example.mode & FS_MODE_FILE) && (example.mode & FS_MODE_WRITE) && example.size == 0;
+  // disk, say), and lists nothing. A folder in its place, and an empty example made
+  // read-only, are saved to all the same, for the save's line to say why they are
+  // not written; the save changes neither.
+  const bool example_is_empty = example.exists && (example.mode & FS_MODE_FILE) && example.size == 0;
   const bool example_is_folder = example.exists && !(example.mode & FS_MODE_FILE);
-  // A failed save says so itself; the game runs on what it has read all the same.
-  if (!example.exists || example_is_empty || example_is_folder) config_file.SaveToFile(example_config_path);
+  if (!example.exists || example_is_empty || example_is_folder) {
+    try {
+      config_file.SaveToFile(example_config_path);
+    } catch (const KavelException&) {
+      // Read-only: its line is in the log already. The example only lists the
+      // defaults; the game runs on what it has read, as after a failed write,
+      // which says so itself.
+    }
+  }
   overrides.Clear();
   // A link that leads to no file, or a loop of links, is no file to the file
   // system's information, yet it is what the player put there: its reading fails
@@ -461,23 +474,30 @@ bool GameConfig::ReadStoredConfig() {
   bool result = true;
   for (int difficulty = 0; difficulty < NUM_DIFFICULTIES; ++difficulty) {
     ConfigSection& ai = config_file["AI"];
+    bool parse_failed = false;
+    // Every key is read, after a bad one too: a player who mends the one value
+    // named must not meet the next one only at the next start.
     for (int key = 0; key < NUM_CONFIG_KEYS; ++key) {
       const std::string name = ConfigKeyName(key, difficulty);
       const std::string text = ai[name];
       double number = 0.0;
       const Conversion conversion = StoreValue(key, text, difficulty_settings[difficulty], number);
       if (conversion != CONVERTED) {
-        // The text ends the line; the flush makes it reach the log file at once,
-        // as every other line does.
-        KavelError() << StringPrintF("GameConfig::ReadStoredConfig - failed to parse config on difficulty %s\n",
-                                     difficulty_names[difficulty])
-                     << std::flush;
+        // Once for the difficulty, before the first of its values that fail. The
+        // text ends the line; the flush makes it reach the log file at once, as
+        // every other line does.
+        if (!parse_failed) {
+          KavelError() << StringPrintF("GameConfig::ReadStoredConfig - failed to parse config on difficulty %s\n",
+                                       difficulty_names[difficulty])
+                       << std::flush;
+        }
+        parse_failed = true;
         const KeyType type = key_defaults[key].type;
         LogBadValue(name, difficulty, text,
                     conversion == OUT_OF_RANGE ? std::string("which is out of the range of ") + RangeName(type)
                                                : std::string("which is not ") + TypeName(type));
         result = false;
-        break;
+        continue;
       }
       const std::string refusal = Refusal(key_defaults[key], number, text);
       if (!refusal.empty()) {

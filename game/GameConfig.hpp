@@ -44,9 +44,10 @@ class GameConfig {
   void SaveEffectiveConfig();
   // Fills difficulty_settings from the section "AI", creating missing keys with
   // empty values. A number's whole text, but for white space around it, must be
-  // the number, in its type's range: an int key takes whole numbers only. A
-  // difficulty stops at its first value that does not convert; the others are read
-  // all the same. Values that would leave a game undefined, or one that could be
+  // the number, in its type's range: an int key takes whole numbers only, and so
+  // does the player's spread, a count too. Every value of every difficulty is read
+  // and judged, after one that fails too; a value that does not convert leaves its
+  // field as it was. Values that would leave a game undefined, or one that could be
   // neither won nor lost, are refused (false): numbers that are not finite,
   // missile speeds of 0 or below, negative counts, radii, depths, widths,
   // durations and times, a share of the city outside 0 to 1, an enemy's launcher

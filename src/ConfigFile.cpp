@@ -14,6 +14,7 @@
 #include <stdexcept>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "DescriptorWrite.hpp"
@@ -85,14 +86,34 @@ bool WriteInPlace(const std::string& path, const std::string& text) {
   return true;
 }
 
-// A file beside target under a name that no other save uses, created with the
-// given permissions; -1 with errno when none can be made. The process id tells
-// programs apart, the count the saves of one program, and the random part
-// programs that share a folder under one id (in containers the game may well run
-// as process 1 in each). O_EXCL takes no name that is in use, by a save under way
-// or by one that died half way: such a file is never removed or written here, and
-// the next name is tried.
-int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& temporary) {
+// The longest name a file of the folder may have; the usual 255 bytes when the
+// system does not say.
+size_t LongestNameIn(int folder_fd) {
+  errno = 0;
+  const long longest = ::fpathconf(folder_fd, _PC_NAME_MAX);
+  return longest > 0 ? static_cast<size_t>(longest) : 255;
+}
+
+// The start of name that leaves room for suffix within longest bytes, cut before
+// a character rather than inside one, so that the temporary file's name stays as
+// readable as the file's own.
+std::string NameCutFor(const std::string& name, size_t suffix, size_t longest) {
+  if (name.size() + suffix <= longest) return name;
+  size_t keep = longest > suffix ? longest - suffix : 0;
+  while (keep > 0 && (static_cast<unsigned char>(name[keep]) & 0xC0) == 0x80) --keep;
+  return name.substr(0, keep);
+}
+
+// A file in the folder beside the file named name, under a name that no other
+// save uses, created with the given permissions; -1 with errno when none can be
+// made. The process id tells programs apart, the count the saves of one program,
+// and the random part programs that share a folder under one id (in containers
+// the game may well run as process 1 in each). O_EXCL takes no name that is in
+// use, by a save under way or by one that died half way: such a file is never
+// removed or written here, and the next name is tried. The name is the file's,
+// cut at its end where the whole would be longer than the folder's names may be:
+// any name the file itself may have can be saved.
+int CreateTemporaryBeside(int folder_fd, const std::string& name, mode_t mode, std::string& temporary) {
   static std::atomic<unsigned long> saves{0};
   static std::mutex generator_mutex;
   static std::mt19937_64 generator{[] {
@@ -104,44 +125,71 @@ int CreateTemporaryBeside(const std::string& target, mode_t mode, std::string& t
       return static_cast<unsigned long long>(std::chrono::steady_clock::now().time_since_epoch().count());
     }
   }()};
+  const size_t longest = LongestNameIn(folder_fd);
   for (int attempt = 0; attempt < 100; ++attempt) {
     unsigned long long random = 0;
     {
       std::lock_guard<std::mutex> lock(generator_mutex);
       random = generator();
     }
-    temporary = target + "." + std::to_string(static_cast<long>(getpid())) + "-" + std::to_string(saves.fetch_add(1)) +
-                "-" + StringPrintF("%016llx", random) + ".tmp";
-    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const std::string suffix = "." + std::to_string(static_cast<long>(getpid())) + "-" +
+                               std::to_string(saves.fetch_add(1)) + "-" + StringPrintF("%016llx", random) + ".tmp";
+    temporary = NameCutFor(name, suffix.size(), longest) + suffix;
+    const int fd = ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
   return -1;
 }
 
-// After the rename the folder itself is synced: until then a power loss can bring
-// the old file back, with the temporary beside it. A file system that cannot sync
-// a folder has nothing to lose.
-int SyncFolderOf(const std::string& target) {
-  const std::string::size_type slash = target.rfind('/');
-  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
-  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return errno;
-  int error = 0;
-  if (::fsync(fd) != 0 && errno != EINVAL) error = errno;
-  ::close(fd);
-  return error;
+// The folder of a path and the name in it.
+std::pair<std::string, std::string> SplitFolder(const std::string& path) {
+  const std::string::size_type slash = path.rfind('/');
+  if (slash == std::string::npos) return {".", path};
+  return {slash == 0 ? "/" : path.substr(0, slash), path.substr(slash + 1)};
 }
+
+// Closes a descriptor however the save ends.
+class DescriptorCloser {
+ public:
+  explicit DescriptorCloser(int fd) : fd(fd) {}
+  DescriptorCloser(const DescriptorCloser&) = delete;
+  DescriptorCloser& operator=(const DescriptorCloser&) = delete;
+  ~DescriptorCloser() {
+    if (fd >= 0) ::close(fd);
+  }
+
+ private:
+  int fd;
+};
 
 // Writes a new file beside target and renames it over target, so that whoever
 // reads target finds the old bytes or all of the new ones. mode: the permissions
-// to keep, or -1 for a new file (which then gets the usual ones).
+// to keep, or -1 for a new file (which then gets the usual ones). Every step
+// names the file by the folder it is in, so that the temporary file's path is
+// never longer than the target's.
 bool WriteAndReplace(const std::string& target, const std::string& shown, const std::string& text, int mode) {
+  const std::pair<std::string, std::string> place = SplitFolder(target);
+  const std::string& name = place.second;
+  // Read access to the folder is needed to sync it after the rename; a folder
+  // that may be written but not read is still saved into, and the sync's failure
+  // told.
+  int sync_error = 0;
+  int folder_fd = ::open(place.first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder_fd < 0 && errno == EACCES) {
+    sync_error = errno;
+    folder_fd = ::open(place.first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  }
+  if (folder_fd < 0) {
+    LogSaveFailure(kOpenFailed, shown, errno);
+    return false;
+  }
+  DescriptorCloser folder_closer(folder_fd);
   // Created with no more permissions than the file it replaces will have, so
   // that not even for the moment of writing can anyone read a private file.
   const mode_t created = mode >= 0 ? static_cast<mode_t>(mode) : 0666;
   std::string temporary;
-  const int fd = CreateTemporaryBeside(target, created, temporary);
+  const int fd = CreateTemporaryBeside(folder_fd, name, created, temporary);
   if (fd < 0) {
     LogSaveFailure(kOpenFailed, shown, errno);
     return false;
@@ -156,19 +204,22 @@ bool WriteAndReplace(const std::string& target, const std::string& shown, const 
   if (error == 0 && mode >= 0 && ::fchmod(fd, static_cast<mode_t>(mode)) != 0) error = errno;
   if (::close(fd) != 0 && error == 0) error = errno;
   if (error != 0) {
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder_fd, temporary.c_str(), 0);
     LogSaveFailure(kWriteFailed, shown, error);
     return false;
   }
-  if (std::rename(temporary.c_str(), target.c_str()) != 0) {
+  if (::renameat(folder_fd, temporary.c_str(), folder_fd, name.c_str()) != 0) {
     error = errno;
-    ::unlink(temporary.c_str());
+    ::unlinkat(folder_fd, temporary.c_str(), 0);
     LogSaveFailure(kReplaceFailed, shown, error);
     return false;
   }
-  error = SyncFolderOf(target);
-  if (error != 0) {
-    LogSaveFailure(kSyncFailed, shown, error);
+  // After the rename the folder itself is synced: until then a power loss can
+  // bring the old file back, with the temporary beside it. A file system that
+  // cannot sync a folder has nothing to lose.
+  if (sync_error == 0 && ::fsync(folder_fd) != 0 && errno != EINVAL) sync_error = errno;
+  if (sync_error != 0) {
+    LogSaveFailure(kSyncFailed, shown, sync_error);
     return false;
   }
   return true;
@@ -270,26 +321,30 @@ void ConfigFile::BuildText() {
 bool ConfigFile::SaveToFile(const char* path) {
   if (!path) return false;
   const FSInfo info = GetFileInfo(path);
+  const std::string shown = info.path.Path();
+  struct stat status;
+  // stat follows a link, so what it points to is judged and replaced.
+  const bool found = ::stat(shown.c_str(), &status) == 0;
+  const int stat_error = found ? 0 : errno;
+  // A folder is no file, whatever its permissions say: it is named as the folder
+  // it is, not as a read-only file.
+  if (found && S_ISDIR(status.st_mode)) {
+    KavelError() << StringPrintF(kOpenFailed, shown.c_str(), "it is a folder, not a file") << std::endl;
+    return false;
+  }
   if (info.exists && !(info.mode & FS_MODE_WRITE)) {
     throw KavelException(StringPrintF("ConfigFile::SaveToFile - file %s is read only!\n", path));
   }
   BuildText();
-  const std::string shown = info.path.Path();
-  struct stat status;
-  // stat follows a link, so what it points to is judged and replaced.
-  if (::stat(shown.c_str(), &status) != 0) {
+  if (!found) {
     // A loop of links, say: renaming over the name would replace a link.
-    if (errno != ENOENT) {
-      LogSaveFailure(kOpenFailed, shown, errno);
+    if (stat_error != ENOENT) {
+      LogSaveFailure(kOpenFailed, shown, stat_error);
       return false;
     }
     // A link to nothing stays a link too: the file it names is created, in the
     // folder it names, which has to exist as for any new file.
     return WriteAndReplace(DanglingLinkTarget(shown), shown, text, -1);
-  }
-  if (S_ISDIR(status.st_mode)) {
-    KavelError() << StringPrintF(kOpenFailed, shown.c_str(), "it is a folder, not a file") << std::endl;
-    return false;
   }
   if (!S_ISREG(status.st_mode)) return WriteInPlace(shown, text);
   // The link stays a link: the file it points to is replaced, beside itself.

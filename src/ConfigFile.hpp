@@ -28,18 +28,20 @@ class ConfigFile {
   // Takes text as the file's bytes and parses it as LoadFromFile does.
   void LoadFromText(const std::string& bytes);
   void BuildText();
-  // Throws when the file exists and is not writable. Otherwise writes the text and
-  // one more line end to a new file beside it and renames that over it, then
-  // syncs the folder, so a failure leaves the old file, or none, and never a part
-  // of the new one; false, with an ERROR line naming the file and the system's
-  // reason, when any step fails (false alone for a null path). The new file is
-  // named by the process, the save and a random part (name.<pid>-<n>-<hex>.tmp),
-  // so saves at once, of one program or of several, never take or remove each
-  // other's; a save that dies half way leaves its own behind. The new file has the
-  // old one's permissions from its creation on. A link stays a link: the file it
-  // points to is replaced, or, for a link to nothing, created where the link (or
-  // the last of a chain of links) says. A folder in the file's place fails the
-  // save; a file that cannot be replaced (a device, a FIFO) is written in place; a
+  // A folder in the file's place, also a read-only one, fails the save with an
+  // ERROR line that says so. Otherwise throws when the file exists and is not
+  // writable, and else writes the text and one more line end to a new file beside
+  // it and renames that over it, then syncs the folder, so a failure leaves the
+  // old file, or none, and never a part of the new one; false, with an ERROR line
+  // naming the file and the system's reason, when any step fails (false alone for
+  // a null path). The new file is named by the process, the save and a random
+  // part (name.<pid>-<n>-<hex>.tmp, the name cut at its end where the whole would
+  // be longer than a name in the folder may be), so saves at once, of one program
+  // or of several, never take or remove each other's; a save that dies half way
+  // leaves its own behind. The new file has the old one's permissions from its
+  // creation on. A link stays a link: the file it points to is replaced, or, for a
+  // link to nothing, created where the link (or the last of a chain of links)
+  // says. A file that cannot be replaced (a device, a FIFO) is written in place; a
   // FIFO that nobody reads fails the save at once rather than wait for a reader.
   bool SaveToFile(const char* path);
   // Assigns every key of other, section by section, into this file.

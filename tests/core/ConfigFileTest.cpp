@@ -412,6 +412,16 @@ TEST_F(ConfigFileTest, AFailedSaveIsFalseWithOneLineNamingTheFileAndTheReason) {
     EXPECT_FALSE(config.SaveToFile(c.path));
     EXPECT_EQ(Errors(log), "KAVEL ERROR    : " + c.error + "\n");
   }
+  // A folder is named as the folder it is, not as a read-only file, whatever its
+  // permissions say, and nothing is thrown.
+  fs.SetModeOverride(dir / "folder", FS_MODE_READ);
+  {
+    LogCapture log;
+    EXPECT_FALSE(config.SaveToFile("folder"));
+    EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + (dir / "folder") +
+                               "' for writing: it is a folder, not a file\n");
+  }
+  fs.ClearModeOverrides();
   EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({"dev", "folder"})) << "nothing left beside the files";
   EXPECT_TRUE(Entries(dir / "folder").empty());
   if (!full.empty()) {
@@ -601,6 +611,76 @@ TEST_F(ConfigFileTest, TheReplacingFileIsPrivateFromItsCreationWhenTheOldOneWas)
   EXPECT_TRUE(IsTemporaryOf("private.txt", child, entries[1])) << entries[1];
   EXPECT_EQ(PermissionsOf(dir / entries[1]), 0600);
   EXPECT_EQ(ReadBytes(dir / "private.txt"), "old\n");
+}
+
+// A file may have a name as long as its folder allows: the temporary file beside
+// it must fit the same bound, and is then named by the start of the name, cut
+// before a character rather than inside one, and the usual ending.
+TEST_F(ConfigFileTest, AFileWhoseNameIsAsLongAsANameMayBeIsSaved) {
+  const long longest_name = pathconf(dir.Path().c_str(), _PC_NAME_MAX);
+  ASSERT_GT(longest_name, 40);
+  const size_t longest = static_cast<size_t>(longest_name);
+  // "\xc3\xa9" is one character of two bytes; the names are cut at every place of one.
+  const std::string names[] = {
+      std::string(longest, 'n'),
+      std::string(longest - 1, 'n'),
+      std::string(longest - 40, 'n'),
+      "x" + [&] {
+        std::string accents;
+        while (accents.size() + 2 <= longest - 1) accents += "\xc3\xa9";
+        return accents;
+      }(),
+      [&] {
+        std::string accents;
+        while (accents.size() + 2 <= longest) accents += "\xc3\xa9";
+        return accents;
+      }(),
+  };
+  ConfigFile config = Loaded("a = 1\n");
+  const std::string written = "[GLOBAL]\na = 1\n\n\n\n";
+  for (const std::string& name : names) {
+    SCOPED_TRACE(std::to_string(name.size()) + " bytes");
+    ASSERT_LE(name.size(), longest);
+    // Replaced, and made where there is none, as through a link that points to it.
+    for (const bool existing : {true, false}) {
+      SCOPED_TRACE(existing ? "replaced" : "made");
+      std::remove((dir / name).c_str());
+      if (existing) WriteBytes(dir / name, "old\n");
+      LogCapture log;
+      EXPECT_TRUE(config.SaveToFile(name.c_str()));
+      EXPECT_EQ(Errors(log), "");
+      EXPECT_EQ(ReadBytes(dir / name), written);
+      EXPECT_EQ(Entries(dir.Path()), std::vector<std::string>({name})) << "nothing left beside it";
+    }
+
+    // The temporary file of a save stopped at its first byte.
+    const pid_t child = SaveStoppedAtItsFirstByte(config, name.c_str());
+    ASSERT_GT(child, 0) << "the save was not stopped";
+    std::vector<std::string> entries = Entries(dir.Path());
+    entries.erase(std::remove(entries.begin(), entries.end(), name), entries.end());
+    ASSERT_EQ(entries.size(), 1u);
+    const std::string& temporary = entries[0];
+    EXPECT_LE(temporary.size(), longest);
+    const std::smatch ending = [&] {
+      std::smatch match;
+      std::regex_search(temporary, match,
+                        std::regex("\\." + std::to_string(static_cast<long>(child)) + "-[0-9]+-[0-9a-f]{16}\\.tmp$"));
+      return match;
+    }();
+    ASSERT_FALSE(ending.empty()) << temporary;
+    const std::string start = temporary.substr(0, static_cast<size_t>(ending.position(0)));
+    EXPECT_EQ(name.compare(0, start.size(), start), 0) << "not the start of the name: " << start;
+    if (name.size() + ending.length(0) <= longest) {
+      EXPECT_EQ(start, name) << "cut although the whole fits";
+    } else {
+      // As much of the name as fits, less at most the bytes of a character cut.
+      EXPECT_GE(start.size() + ending.length(0) + 1, longest) << start;
+      EXPECT_TRUE(start.empty() || (static_cast<unsigned char>(name[start.size()]) & 0xC0) != 0x80)
+          << "cut inside a character";
+    }
+    std::remove((dir / temporary).c_str());
+    std::remove((dir / name).c_str());
+  }
 }
 
 // Another save's file is never taken over or removed, whether it is under way or

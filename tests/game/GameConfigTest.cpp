@@ -184,6 +184,12 @@ std::string LinesOf(const LogCapture& log, const std::string& prefix) {
 }
 
 std::string Errors(const LogCapture& log) { return LinesOf(log, "KAVEL ERROR"); }
+
+int Occurrences(const std::string& text, const std::string& part) {
+  int count = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++count;
+  return count;
+}
 std::string Warnings(const LogCapture& log) { return LinesOf(log, "KAVEL WARN"); }
 
 class GameConfigTest : public ::testing::Test {
@@ -238,18 +244,24 @@ TEST_F(GameConfigTest, FirstStartWritesTheDefaultsToTheExampleAndTheEffectiveFil
   EXPECT_FALSE(log.Contains("ERROR")) << log.Text();
 }
 
+// An empty example lists nothing: it is written, and one made read-only gets the
+// line that says why it is not, and is kept.
 TEST_F(GameConfigTest, AnExistingExampleIsNeitherReadNorRewrittenUnlessAFailedWriteLeftItEmpty) {
   const struct {
     const char* what;
     const char* example;  // null: none
     bool read_only;
     std::string after;
+    std::string errors;
   } cases[] = {
-      {"missing", nullptr, false, kDefaultFile},
-      {"with text", "[AI]\nenemy_num_missiles_easy = nonsense\n", false, "[AI]\nenemy_num_missiles_easy = nonsense\n"},
-      {"with one byte", "\n", false, "\n"},
-      {"empty", "", false, kDefaultFile},
-      {"empty, made read-only", "", true, ""},
+      {"missing", nullptr, false, kDefaultFile, ""},
+      {"with text", "[AI]\nenemy_num_missiles_easy = nonsense\n", false, "[AI]\nenemy_num_missiles_easy = nonsense\n",
+       ""},
+      {"with one byte", "\n", false, "\n", ""},
+      {"with one byte, made read-only", "\n", true, "\n", ""},
+      {"empty", "", false, kDefaultFile, ""},
+      {"empty, made read-only", "", true, "",
+       "KAVEL ERROR    : ConfigFile::SaveToFile - file Data/ExampleConfig.txt is read only!\n"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -263,19 +275,26 @@ TEST_F(GameConfigTest, AnExistingExampleIsNeitherReadNorRewrittenUnlessAFailedWr
     EXPECT_EQ(ReadBytes(Data("ExampleConfig.txt")), c.after);
     EXPECT_EQ(fresh.difficulty_settings[0].enemy_num_missiles, 45);
     EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
-    EXPECT_EQ(Errors(log), "");
+    EXPECT_EQ(Errors(log), c.errors);
   }
 }
 
-// A folder in the example's place is no file to write: the line says so, and the
-// load goes on.
+// A folder in the example's place is no file to write, whatever its permissions:
+// the line says so, and the load goes on.
 TEST_F(GameConfigTest, AFolderInTheExamplesPlaceIsNamedAndTheLoadGoesOn) {
   ASSERT_EQ(mkdir(Data("ExampleConfig.txt").c_str(), 0755), 0);
-  LogCapture log;
-  EXPECT_TRUE(LoadAndSave(config));
-  EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" + Data("ExampleConfig.txt") +
-                             "' for writing: it is a folder, not a file\n");
-  EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
+  for (const bool read_only : {false, true}) {
+    SCOPED_TRACE(read_only ? "read-only" : "writable");
+    fs.ClearModeOverrides();
+    if (read_only) fs.SetModeOverride(Data("ExampleConfig.txt"), FS_MODE_READ);
+    std::remove(Data("Config2.txt").c_str());
+    GameConfig fresh;
+    LogCapture log;
+    EXPECT_TRUE(LoadAndSave(fresh));
+    EXPECT_EQ(Errors(log), "KAVEL ERROR    : ConfigFile::SaveToFile - failed to open file '" +
+                               Data("ExampleConfig.txt") + "' for writing: it is a folder, not a file\n");
+    EXPECT_EQ(ReadBytes(Data("Config2.txt")), kDefaultFile);
+  }
 }
 
 TEST_F(GameConfigTest, FilesThatCannotBeWrittenAreReportedAndTheDefaultsStand) {
@@ -667,17 +686,84 @@ TEST_F(GameConfigTest, TheLineOfAFailingDifficultyEndsOnceAndIsFlushedLikeEveryL
       << "not flushed at its end";
 }
 
-TEST_F(GameConfigTest, AFailedDifficultyKeepsTheFieldsBeforeTheBadKeyAndTheOthersAreReadAllTheSame) {
-  config.difficulty_settings[2].player_num_missiles = -7;
+TEST_F(GameConfigTest, AFailedDifficultyReadsEveryOtherKeyAndTheOthersAreReadAllTheSame) {
+  config.difficulty_settings[2].enemy_missile_exp_radius = -7;
   LogCapture log;
   EXPECT_FALSE(LoadWithOverride("[AI]\nenemy_missile_exp_radius_hard = many\nenemy_num_missiles_custom = 1\n"));
   const GameSettings& hard = config.difficulty_settings[2];
   EXPECT_EQ(hard.enemy_missile_speed, 90.0f) << "read before the bad key";
-  EXPECT_EQ(hard.enemy_missile_exp_duration, 0.0f) << "after the bad key: as before";
-  EXPECT_EQ(hard.player_num_missiles, -7) << "after the bad key: as before";
+  EXPECT_EQ(hard.enemy_missile_exp_radius, -7) << "the bad key: as before";
+  EXPECT_EQ(hard.enemy_missile_exp_duration, 0.5f) << "read after the bad key";
+  EXPECT_EQ(hard.player_shield_depth, 110) << "read after the bad key";
   EXPECT_EQ(config.difficulty_settings[3].enemy_num_missiles, 250);
   EXPECT_EQ(config.difficulty_settings[4].enemy_num_missiles, 1);
   EXPECT_EQ(log.Count("KAVEL ERROR"), 2) << log.Text();
+}
+
+// A player who mends the one bad value named must not meet the next one only at
+// the next start: every bad value of every difficulty has its own line, whatever
+// came before it, and each failing difficulty its one line before them.
+TEST_F(GameConfigTest, EveryBadValueOfEveryDifficultyIsNamedAtOnce) {
+  const std::string prefix = "KAVEL ERROR    : GameConfig::ReadStoredConfig - ";
+  const std::string parse = prefix + "failed to parse config on difficulty ";
+  const std::string easy_abc = prefix +
+                               "Data/Config.txt: key 'enemy_num_missiles_easy' of difficulty easy has the value "
+                               "'abc', which is not an integer\n";
+  const std::string easy_xyz = prefix +
+                               "Data/Config.txt: key 'player_shield_depth_easy' of difficulty easy has the value "
+                               "'xyz', which is not an integer\n";
+  const struct {
+    const char* what;
+    std::string file;
+    std::string errors;
+  } cases[] = {
+      {"two values of one difficulty that are no numbers",
+       "[AI]\nenemy_num_missiles_easy = abc\nplayer_shield_depth_easy = xyz\n", parse + "easy\n" + easy_abc + easy_xyz},
+      {"the second written first: the lines follow the keys' order",
+       "[AI]\nplayer_shield_depth_easy = xyz\nenemy_num_missiles_easy = abc\n", parse + "easy\n" + easy_abc + easy_xyz},
+      {"a value out of range after one that is no number",
+       "[AI]\nenemy_num_missiles_easy = abc\nplayer_percent_city_left_easy = 2\n",
+       parse + "easy\n" + easy_abc + prefix +
+           "Data/Config.txt: key 'player_percent_city_left_easy' of difficulty easy has the value '2', which is not "
+           "between 0 and 1\n"},
+      {"a refused text and a number after it that does not convert",
+       "[AI]\nplayer_laser_color_string_hard = pink\nplayer_laser_width_hard = wide\n",
+       prefix +
+           "Data/Config.txt: key 'player_laser_color_string_hard' of difficulty hard has the value 'pink', which is "
+           "not 'RGB', 'CMY' or 'WWW'\n" +
+           parse + "hard\n" + prefix +
+           "Data/Config.txt: key 'player_laser_width_hard' of difficulty hard has the value 'wide', which is not a "
+           "number\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    GameConfig fresh;
+    WriteBytes(Data("Config.txt"), c.file);
+    LogCapture log;
+    EXPECT_FALSE(fresh.LoadConfig());
+    EXPECT_EQ(Errors(log), c.errors);
+  }
+
+  // Every value of every difficulty bad: each of the 90 named, and each difficulty
+  // told once.
+  std::string every = "[AI]\n";
+  for (int d = 0; d < NUM_DIFFICULTIES; ++d) {
+    for (int k = 0; k < NUM_CONFIG_KEYS; ++k) every += ConfigKeyName(k, d) + " = bad\n";
+  }
+  GameConfig fresh;
+  WriteBytes(Data("Config.txt"), every);
+  LogCapture log;
+  EXPECT_FALSE(fresh.LoadConfig());
+  const std::string errors = Errors(log);
+  for (int d = 0; d < NUM_DIFFICULTIES; ++d) {
+    EXPECT_EQ(Occurrences(errors, parse + difficulty_names[d] + "\n"), 1) << difficulty_names[d];
+    for (int k = 0; k < NUM_CONFIG_KEYS; ++k) {
+      EXPECT_EQ(Occurrences(errors, "key '" + ConfigKeyName(k, d) + "' of difficulty " + difficulty_names[d] +
+                                        " has the value 'bad', which "),
+                1)
+          << ConfigKeyName(k, d);
+    }
+  }
 }
 
 TEST_F(GameConfigTest, AKeyMissingFromTheSectionIsCreatedEmptyAndFails) {
@@ -977,7 +1063,7 @@ bool SetupThrows(AI& side, const GameSettings& settings) {
 // program at its start and not when its difficulty is chosen.
 TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudgeThem) {
   const char* const launchers = "which does not start with the number of launchers";
-  const char* const no_spread = "which does not start with the number of missiles per spread";
+  const char* const no_spread = "which is not a whole number of missiles per spread";
   const char* const spread = "which is not a spread of 1, 3, 5 or 7 missiles";
   const char* const colors = "which is not 'RGB', 'CMY' or 'WWW'";
   const char* const mode = "which is not 'SOLID' or 'BLEND'";
@@ -997,13 +1083,24 @@ TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudge
       {"player_launcher_string", "1", nullptr},
       {"player_launcher_string", "3", nullptr},
       {"player_launcher_string", "5", nullptr},
-      {"player_launcher_string", "7 missiles", nullptr},
+      // A count like the others: white space around it, and a sign, as they take it.
+      {"player_launcher_string", "7 \t", nullptr},
+      {"player_launcher_string", "+3", nullptr},
       {"player_launcher_string", "4", spread},
       {"player_launcher_string", "0", spread},
       {"player_launcher_string", "9", spread},
       {"player_launcher_string", "-1", spread},
       {"player_launcher_string", "three", no_spread},
       {"player_launcher_string", "", no_spread},
+      // The setup plays the number the text begins with; the load wants the whole
+      // text a whole number.
+      {"player_launcher_string", "7 missiles", no_spread, true},
+      {"player_launcher_string", "3.9", no_spread, true},
+      {"player_launcher_string", "3junk", no_spread, true},
+      {"player_launcher_string", "5 7", no_spread, true},
+      {"player_launcher_string", "1e308", spread, true},
+      {"player_launcher_string", "1e309", spread, true},
+      {"player_launcher_string", "4294967299", spread, true},
       {"player_laser_color_string", "RGB", nullptr},
       {"player_laser_color_string", "CMY", nullptr},
       {"player_laser_color_string", "WWW", nullptr},
