@@ -16,6 +16,8 @@ namespace {
 // keeps a line of escapes whole within what a log line holds.
 const size_t kShownLineBytes = 200;
 
+const char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 std::string ReadFailure(const std::string& path, int error) {
   // A folder opens for reading here and fails at the first read.
   if (error == EISDIR) return StringPrintF("the cities file '%s' is a folder, not a file.", path.c_str());
@@ -83,6 +85,10 @@ void ReadCitiesFile(FILE* file, const std::string& path, const CityLineHandler& 
     const bool within = GetLineWithin(file, line, kMaxCityLineBytes);
     if (std::ferror(file)) read_error = errno > 0 ? errno : -1;
     ++lines;
+    if (!line.empty() || lines > 1) any_byte = true;
+    // Some editors begin a UTF-8 file with its byte-order mark: it is no part of
+    // the first city's name.
+    if (lines == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
     if (!within) {
       throw KavelException(
           StringPrintF("Game::LoadCities - line %d of the cities file '%s' holds more than %d bytes.\n", lines,
@@ -92,7 +98,6 @@ void ReadCitiesFile(FILE* file, const std::string& path, const CityLineHandler& 
     // terminal and the log.
     KavelInfo() << StringPrintF("line read for city = '%s'", QuoteFileText(line, kShownLineBytes).c_str())
                 << std::endl;
-    if (!line.empty() || lines > 1) any_byte = true;
     if (IsBlank(line)) continue;
     ++count;
     const std::string::size_type comma = line.find(',');

@@ -100,6 +100,15 @@ void Game::LoadCities(std::string path, int width, int height) {
       cities[name] = city;
     }
   });
+  // Said at the start, before a key that plays nothing leaves the player
+  // wondering: the names must be the menu's exactly.
+  for (int index = 0; index < 3; ++index) {
+    if (cities.count(kMenuCities[index]) != 0) continue;
+    KavelWarn() << StringPrintF("Game::LoadCities - the cities file '%s' names no city '%s', so the menu's key %d "
+                                "starts no game.",
+                                QuoteFileText(path, kQuotedPathBytes).c_str(), kMenuCities[index], index + 1)
+                << std::endl;
+  }
 }
 
 void Game::Update(double dt) {

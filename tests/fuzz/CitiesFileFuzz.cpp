@@ -38,7 +38,9 @@ std::vector<std::string> Lines(const std::string& bytes) {
 
 std::string Expected(const std::string& bytes, CityLines& cities) {
   bool any = false;
-  for (const std::string& line : Lines(bytes)) {
+  // A UTF-8 byte-order mark that the file begins with is no part of its first line.
+  const std::string text = bytes.compare(0, 3, "\xEF\xBB\xBF") == 0 ? bytes.substr(3) : bytes;
+  for (const std::string& line : Lines(text)) {
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
     any = true;
     const size_t comma = line.find(',');

@@ -62,6 +62,14 @@ void RequirePlayable(const GameSettings& s) {
   Require(flight - s.enemy_missile_speed * step < flight);
   for (float fraction : launchers.fractions) Require(fraction >= 0.0f && fraction <= 1.0f);
   for (char c : launchers.after) Require(c == ' ' || (c >= '\t' && c <= '\r'));
+  // The player's spread is the whole text, but for white space around it.
+  const std::string& spread = s.player_launcher_string;
+  char* end = nullptr;
+  const long fan = std::strtol(spread.c_str(), &end, 10);
+  Require(end != spread.c_str() && (fan == 1 || fan == 3 || fan == 5 || fan == 7));
+  for (size_t i = static_cast<size_t>(end - spread.c_str()); i < spread.size(); ++i) {
+    Require(spread[i] == ' ' || (spread[i] >= '\t' && spread[i] <= '\r'));
+  }
 }
 
 void RequireOnScreenScale(const AI& side) {

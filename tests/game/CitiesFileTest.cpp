@@ -56,6 +56,14 @@ TEST(CitiesFileTest, EachNonEmptyLineIsSplitAtItsFirstComma) {
       {"lines of spaces and tabs", " \n\t\r\n \t ", {}, "No cities detected!\n"},
       {"a blank line between cities", "a,1\n \t\nb,2", {{"a", "1"}, {"b", "2"}}, ""},
       {"spaces around a comma stay", " , ", {{" ", " "}}, ""},
+      // As some editors begin a UTF-8 file: the mark is no part of the first name.
+      {"a byte-order mark before the first city", "\xEF\xBB\xBF" "Chicago,x\r\n", {{"Chicago", "x"}}, ""},
+      {"a byte-order mark on a line of its own", "\xEF\xBB\xBF\nChicago,x", {{"Chicago", "x"}}, ""},
+      {"a byte-order mark alone", "\xEF\xBB\xBF", {}, "No cities detected!\n"},
+      {"a byte-order mark on a later line is that line's",
+       "a,1\n\xEF\xBB\xBF" "b,2",
+       {{"a", "1"}, {"\xEF\xBB\xBF" "b", "2"}},
+       ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -96,6 +104,30 @@ TEST(CitiesFileTest, LinesAreLoggedWithTheirUnprintableBytesEscaped) {
   EXPECT_EQ(got, CityLines({{line.substr(0, 10), "x\x01"}}));
   EXPECT_TRUE(log.Contains("KAVEL INFO     : line read for city = '\\x1b[2J\\xff\xc3\xa9\\x09\\x7f\\x00,x\\x01'\n"))
       << log.Text();
+}
+
+// The mark a file begins with is passed over in the log too, and a file of only the
+// mark is told as one of empty lines: it is not empty to whoever lists it.
+TEST(CitiesFileTest, AByteOrderMarkIsNeitherLoggedNorCountedAsText) {
+  FILE* file = TemporaryFileWith("\xEF\xBB\xBF" "Chicago,Data/Cities/Chicago.bmp\n");
+  ASSERT_NE(file, nullptr);
+  LogCapture log;
+  CityLines got;
+  ReadCitiesFile(file, "cities.txt",
+                 [&](const std::string& name, const std::string& path) { got.emplace_back(name, path); });
+  std::fclose(file);
+  EXPECT_EQ(got, CityLines({{"Chicago", "Data/Cities/Chicago.bmp"}}));
+  EXPECT_TRUE(log.Contains("KAVEL INFO     : line read for city = 'Chicago,Data/Cities/Chicago.bmp'\n")) << log.Text();
+
+  FILE* mark_only = TemporaryFileWith("\xEF\xBB\xBF");
+  ASSERT_NE(mark_only, nullptr);
+  LogCapture refused;
+  EXPECT_THROW(ReadCitiesFile(mark_only, "cities.txt", [](const std::string&, const std::string&) {}),
+               KavelException);
+  std::fclose(mark_only);
+  EXPECT_TRUE(refused.Contains("KAVEL INFO     : line read for city = ''\n")) << refused.Text();
+  EXPECT_TRUE(refused.Contains("Game::LoadCities - the cities file 'cities.txt' holds no city line, only empty lines."))
+      << refused.Text();
 }
 
 // A long line is shown cut, with its length: a line of escapes is not cut by the

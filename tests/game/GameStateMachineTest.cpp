@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "City.hpp"
@@ -211,17 +212,30 @@ class GameMenuWithoutHoustonTest : public ::testing::Test {
 // A key whose city was not in the cities file leaves the menu shown, with a warning:
 // there is no city to reset or draw.
 TEST_F(GameMenuWithoutHoustonTest, AMenuKeyWithoutItsCityIsIgnored) {
+  LogCapture loading;
   Game game("Data/Cities.txt");
+  // Told at the start, before a key is pressed, for each key without its city.
+  EXPECT_EQ(loading.Count("KAVEL WARN     : Game::LoadCities - the cities file 'Data/Cities.txt' names no city"), 2)
+      << loading.Text();
+  EXPECT_TRUE(loading.Contains("KAVEL WARN     : Game::LoadCities - the cities file 'Data/Cities.txt' names no city "
+                               "'New York', so the menu's key 2 starts no game.\n"))
+      << loading.Text();
+  EXPECT_TRUE(loading.Contains("KAVEL WARN     : Game::LoadCities - the cities file 'Data/Cities.txt' names no city "
+                               "'Houston', so the menu's key 3 starts no game.\n"))
+      << loading.Text();
   GameLoop loop(&game);
   game.state = GAME_MENU;
-  for (int key : {KEY_CODE_2, KEY_CODE_3}) {
+  const std::pair<int, const char*> keys[] = {{KEY_CODE_2, "New York"}, {KEY_CODE_3, "Houston"}};
+  for (const auto& key : keys) {
     LogCapture log;
-    KavelEvent down = KeyDownEvent(key);
+    KavelEvent down = KeyDownEvent(key.first);
     UpdateInputState(down);
     loop.HandleEvent(down);
     EXPECT_EQ(game.state, GAME_MENU);
     EXPECT_EQ(game.current_city, nullptr);
-    EXPECT_TRUE(log.Contains("KAVEL WARN     : Game::HandleEvent - there is no city named")) << log.Text();
+    EXPECT_TRUE(log.Contains(std::string("KAVEL WARN     : Game::HandleEvent - there is no city named '") + key.second +
+                             "' to play.\n"))
+        << log.Text();
   }
   // "New York " with its blank is a city of its own, which no key chooses.
   EXPECT_EQ(game.cities.count("New York "), 1u);

@@ -2,6 +2,7 @@
 // game does seen on the screen and in its log.
 #include <algorithm>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -157,6 +158,60 @@ TEST_F(TorvaneProgramTest, KeyOneStartsAGameThatMovesAndEscapeLeavesItThenThePro
       << log;
   EXPECT_EQ(log.find("Failed to load Verdana.ttf!"), std::string::npos);
   EXPECT_EQ(log.find("Game encountered an exception"), std::string::npos);
+}
+
+// A cities file as an editor may save it, with a byte-order mark and CR LF line
+// ends, plays its cities; a key whose city the file does not name leaves the menu
+// shown and says so, at the start and at the press.
+TEST_F(TorvaneProgramTest, TheMenuKeysPlayTheCitiesTheFileNamesAndNoOthers) {
+  {
+    SCOPED_TRACE("a byte-order mark");
+    TorvaneRun run;
+    ASSERT_TRUE(run.Prepare(true));
+    {
+      std::ofstream cities(run.Path("Data/Cities.txt"), std::ios::binary | std::ios::trunc);
+      cities << "\xEF\xBB\xBF" "Chicago,Data/Cities/Chicago.bmp\r\nNew York,Data/Cities/NewYork.bmp\r\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch(run));
+    EXPECT_EQ(run.Log().find("names no city 'Chicago'"), std::string::npos) << run.Log();
+    ASSERT_TRUE(Key("1"));
+    EXPECT_TRUE(run.WaitForLog("Player::Setup - spread is 1", 20)) << "key 1 did not start Chicago\n" << run.Log();
+    EXPECT_TRUE(WaitForScreen([](const Screen& s) { return !MenuShown(s); }, 30)) << "the menu stayed";
+    RequestClose(x, window);
+    EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+  }
+  {
+    SCOPED_TRACE("no Chicago");
+    TorvaneRun run;
+    ASSERT_TRUE(run.Prepare(true));
+    {
+      std::ofstream cities(run.Path("Data/Cities.txt"), std::ios::binary | std::ios::trunc);
+      cities << "Chicago ,Data/Cities/Chicago.bmp\nHouston,Data/Cities/Houston.bmp\n";
+    }
+    ASSERT_NO_FATAL_FAILURE(Launch(run));
+    EXPECT_TRUE(InOrder(run.Output(), {"KAVEL WARN     : Game::LoadCities - the cities file 'Data/Cities.txt' names no "
+                                       "city 'Chicago', so the menu's key 1 starts no game.\n",
+                                       "KAVEL WARN     : Game::LoadCities - the cities file 'Data/Cities.txt' names no "
+                                       "city 'New York', so the menu's key 2 starts no game.\n",
+                                       "Game successfully created."}))
+        << run.Output();
+    ASSERT_TRUE(Key("1"));
+    EXPECT_TRUE(WaitFor(
+        [&] {
+          return run.Output().find("KAVEL WARN     : Game::HandleEvent - there is no city named 'Chicago' to play.\n") !=
+                 std::string::npos;
+        },
+        20))
+        << run.Output();
+    // The frames drawn since show the menu still.
+    Sleep(0.5);
+    EXPECT_TRUE(WaitForScreen(MenuShown, 30)) << "the menu went";
+    EXPECT_EQ(run.Log().find("Player::Setup"), std::string::npos) << "a game was started";
+    ASSERT_TRUE(Key("3"));
+    EXPECT_TRUE(run.WaitForLog("Player::Setup - spread is 5", 20)) << "key 3 did not start Houston\n" << run.Log();
+    RequestClose(x, window);
+    EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+  }
 }
 
 // One fast enemy missile whose explosion is too small to harm the city: the game is

@@ -137,6 +137,11 @@ class TorvaneRun {
   // A variable set in the program's environment when it starts.
   void SetEnvironment(const std::string& name, const std::string& value) { environment.emplace_back(name, value); }
 
+  // The program's standard output a pipe whose reader has gone, as in
+  // `torvane | true` or a pager that was closed; its standard error still goes to
+  // Output().
+  void OutputToAGoneReader() { reader_gone = true; }
+
   void Start(bool with_display = true) {
     const std::string program = ProgramPath();
     pid = fork();
@@ -149,6 +154,15 @@ class TorvaneRun {
         dup2(out, 1);
         dup2(out, 2);
       }
+      int pipe_ends[2];
+      if (reader_gone) {
+        if (pipe(pipe_ends) != 0) _exit(125);
+        close(pipe_ends[0]);
+        dup2(pipe_ends[1], 1);
+        close(pipe_ends[1]);
+      }
+      // SIGPIPE's default action, as a shell gives it, whatever the test's was.
+      signal(SIGPIPE, SIG_DFL);
       // The program leaves its worker threads to the end of the process by design.
       if (const char* tsan = std::getenv("TSAN_OPTIONS")) {
         setenv("TSAN_OPTIONS", (std::string(tsan) + ":report_thread_leaks=0").c_str(), 1);
@@ -185,6 +199,7 @@ class TorvaneRun {
  private:
   std::string folder;
   std::vector<std::pair<std::string, std::string>> environment;
+  bool reader_gone = false;
   pid_t pid = -1;
 };
 

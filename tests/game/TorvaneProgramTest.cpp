@@ -4,6 +4,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -52,6 +53,37 @@ bool BoundSocket(const std::string& path) {
   const bool bound = bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof(address)) == 0;
   close(fd);
   return bound;
+}
+
+std::string BigEndian32(uint32_t value) {
+  std::string bytes;
+  for (int shift = 24; shift >= 0; shift -= 8) bytes += static_cast<char>((value >> shift) & 0xff);
+  return bytes;
+}
+
+std::string LittleEndian(uint32_t value, int bytes) {
+  std::string out;
+  for (int i = 0; i < bytes; ++i) out += static_cast<char>((value >> (8 * i)) & 0xff);
+  return out;
+}
+
+// The first bytes of a PNG image of that size, which is all that is read of one
+// too large for the display.
+std::string PngHeader(uint32_t w, uint32_t h) {
+  return std::string("\x89PNG\r\n\x1a\n", 8) + BigEndian32(13) + "IHDR" + BigEndian32(w) + BigEndian32(h) +
+         std::string("\x08\x06\x00\x00\x00", 5) + BigEndian32(0);
+}
+
+// A whole 24-bit BMP image of that size, white.
+std::string WhiteBmp(uint32_t w, uint32_t h) {
+  const uint32_t row = (w * 3 + 3) / 4 * 4;
+  const uint32_t pixels = row * h;
+  std::string bytes = "BM" + LittleEndian(54 + pixels, 4) + LittleEndian(0, 4) + LittleEndian(54, 4);
+  bytes += LittleEndian(40, 4) + LittleEndian(w, 4) + LittleEndian(h, 4) + LittleEndian(1, 2) + LittleEndian(24, 2) +
+           LittleEndian(0, 4) + LittleEndian(pixels, 4) + LittleEndian(2835, 4) + LittleEndian(2835, 4) +
+           LittleEndian(0, 4) + LittleEndian(0, 4);
+  for (uint32_t y = 0; y < h; ++y) bytes += std::string(w * 3, '\xff') + std::string(row - w * 3, '\0');
+  return bytes;
 }
 
 // What the program wrote holds no byte that acts on a terminal (no control byte
@@ -236,6 +268,20 @@ TEST_F(TorvaneProgramTest, ARefusedStartLogsWhyAndEndsWithAFailureStatus) {
         "KAVEL ERROR    : GameConfig::ReadStoredConfig - Data/Config.txt: key 'player_laser_color_string_easy' of "
         "difficulty easy has the value '\\x1b[2JRGB', which is not 'RGB', 'CMY' or 'WWW'\n",
         "KAVEL ERROR    : Failed to load config!\n"}},
+      // Refused with what it is, before a pixel of it is decoded: the display's
+      // largest bitmap is the display's own.
+      {"a sky larger than the display",
+       [](TorvaneRun& run) { return WriteData(run, "Data/Images/CloudySky.png", PngHeader(100000, 100000)); },
+       {"KAVEL ERROR    : Failed to load Data/Images/CloudySky.png from disk: it is 100000 x 100000 pixels, more "
+        "than the ",
+        " pixels the display takes.\n", "KAVEL ERROR    : Failed to load background.\n"}},
+      {"a city wider than the display",
+       [](TorvaneRun& run) {
+         return WriteData(run, "Data/wide.bmp", WhiteBmp(65535, 16)) &&
+                WriteData(run, "Data/Cities.txt", "Chicago,Data/wide.bmp\n");
+       },
+       {"KAVEL ERROR    : Failed to load Data/wide.bmp from disk: it is 65535 x 16 pixels, more than the ",
+        " pixels the display takes.\n", "KAVEL ERROR    : Failed to load city (Data/wide.bmp).\n"}},
       {"a sky that does not load",
        [](TorvaneRun& run) { return std::remove(run.Path("Data/Images/CloudySky.png").c_str()) == 0; },
        {"KAVEL ERROR    : Failed to load background.\n"}},
@@ -321,6 +367,36 @@ TEST_F(TorvaneProgramTest, ASettingAGameCannotStartWithStopsTheProgramAtItsStart
   EXPECT_EQ(log.find("Game successfully created."), std::string::npos);
 }
 
+// A game whose terminal has gone (its output piped to a pager that was closed) is
+// not ended by it, neither by the lines written before the system starts nor by
+// those after: it is refused, or played and closed, as it would be.
+TEST_F(TorvaneProgramTest, AnOutputWhoseReaderHasGoneEndsNoGame) {
+  {
+    SCOPED_TRACE("a refused start");
+    TorvaneRun run;
+    ASSERT_TRUE(run.Prepare(true));
+    ASSERT_EQ(std::remove(run.Path("Data/Cities.txt").c_str()), 0);
+    run.OutputToAGoneReader();
+    run.Start();
+    EXPECT_EQ(run.WaitForExit(60), EXIT_FAILURE) << run.Output();
+    EXPECT_TRUE(InOrder(run.Log(), {"KAVEL ERROR    : Could not open game setup file (Data/Cities.txt)!\n", kRefused,
+                                    kClosed}))
+        << run.Log();
+  }
+  {
+    SCOPED_TRACE("a start played and closed");
+    TorvaneRun run;
+    ASSERT_TRUE(run.Prepare(true));
+    run.OutputToAGoneReader();
+    ASSERT_NO_FATAL_FAILURE(Launch(run));
+    ASSERT_TRUE(Key("1"));
+    EXPECT_TRUE(run.WaitForLog("Player::Setup - spread is 1", 20)) << run.Log();
+    RequestClose(x, window);
+    EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
+    EXPECT_NE(run.Log().find(kClosed), std::string::npos) << run.Log();
+  }
+}
+
 TEST_F(TorvaneProgramTest, WithoutTheFontTheGameWarnsAndCloseFromTheMenuEndsIt) {
   TorvaneRun run;
   ASSERT_TRUE(run.Prepare(false));
@@ -386,32 +462,49 @@ TEST_F(TorvaneProgramTest, ALogFileThatCannotBeWrittenIsReportedWithItsReasonOnS
 // A FIFO that nobody reads in place of a log would hold the program before its
 // window (the log) or as its first thread is made (the thread log), a folder in
 // place of the thread log or the example settings said nothing: each is named on
-// the terminal, and the game plays on.
+// the terminal, and the game plays on. So is an example settings file that cannot
+// be written, a read-only folder or an empty file made read-only: it only lists the
+// defaults.
 TEST_F(TorvaneProgramTest, ALogOrExampleThatIsNoRegularFileIsNamedAndTheGamePlaysOn) {
+  enum Kind { FIFO, FOLDER, EMPTY_FILE };
   struct Case {
     const char* name;
     const char* file;
-    bool fifo;  // else a folder
+    Kind kind;
+    mode_t mode;
     const char* line;
   };
   const Case cases[] = {
-      {"a FIFO as the log", "TorvaneLog.txt", true,
+      {"a FIFO as the log", "TorvaneLog.txt", FIFO, 0644,
        "Failed to open TorvaneLog.txt! (it is a FIFO, not a regular file)\n"},
-      {"a FIFO as the thread log", "KavelThreadLog.txt", true,
+      {"a FIFO as the thread log", "KavelThreadLog.txt", FIFO, 0644,
        "KAVEL ERROR    : ThreadManager - failed to open the thread log KavelThreadLog.txt: it is a FIFO, not a "
        "regular file\n"},
-      {"a folder as the thread log", "KavelThreadLog.txt", false,
+      {"a folder as the thread log", "KavelThreadLog.txt", FOLDER, 0755,
        "KAVEL ERROR    : ThreadManager - failed to open the thread log KavelThreadLog.txt: it is a folder, not a "
        "file\n"},
-      {"a folder as the example settings", "Data/ExampleConfig.txt", false,
+      {"a folder as the example settings", "Data/ExampleConfig.txt", FOLDER, 0755,
        "/Data/ExampleConfig.txt' for writing: it is a folder, not a file\n"},
+      {"a read-only folder as the example settings", "Data/ExampleConfig.txt", FOLDER, 0555,
+       "/Data/ExampleConfig.txt' for writing: it is a folder, not a file\n"},
+      {"an empty read-only example settings file", "Data/ExampleConfig.txt", EMPTY_FILE, 0444,
+       "KAVEL ERROR    : ConfigFile::SaveToFile - file Data/ExampleConfig.txt is read only!\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     TorvaneRun run;
     ASSERT_TRUE(run.Prepare(true));
-    std::remove(run.Path(c.file).c_str());
-    ASSERT_EQ(c.fifo ? mkfifo(run.Path(c.file).c_str(), 0644) : mkdir(run.Path(c.file).c_str(), 0755), 0);
+    const std::string path = run.Path(c.file);
+    std::remove(path.c_str());
+    if (c.kind == FIFO) {
+      ASSERT_EQ(mkfifo(path.c_str(), c.mode), 0);
+    } else if (c.kind == FOLDER) {
+      ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
+    } else {
+      ASSERT_TRUE(WriteData(run, c.file, ""));
+    }
+    // The permissions as given, whatever the umask takes from new files.
+    ASSERT_EQ(chmod(path.c_str(), c.mode), 0);
     run.Start();
     // The terminal has every line; the log may be the FIFO, which the test must
     // not open either.
@@ -423,8 +516,11 @@ TEST_F(TorvaneProgramTest, ALogOrExampleThatIsNoRegularFileIsNamedAndTheGamePlay
     RequestClose(x, window);
     EXPECT_EQ(run.WaitForExit(30), 0) << run.Output();
     struct stat status;
-    ASSERT_EQ(lstat(run.Path(c.file).c_str(), &status), 0);
-    EXPECT_EQ(c.fifo ? S_ISFIFO(status.st_mode) : S_ISDIR(status.st_mode), true) << "what stood there was replaced";
+    ASSERT_EQ(lstat(path.c_str(), &status), 0);
+    EXPECT_EQ(c.kind == FIFO ? S_ISFIFO(status.st_mode) : c.kind == FOLDER ? S_ISDIR(status.st_mode)
+                                                                            : S_ISREG(status.st_mode) && !status.st_size,
+              true)
+        << "what stood there was replaced";
   }
 }
 

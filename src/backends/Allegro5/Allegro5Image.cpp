@@ -47,10 +47,102 @@ std::string DottedExtension(const std::string& file) {
   return file.substr(dot);
 }
 
+unsigned Byte(const unsigned char* at) { return at[0]; }
+unsigned Little16(const unsigned char* at) { return at[0] | (at[1] << 8); }
+unsigned Big16(const unsigned char* at) { return (at[0] << 8) | at[1]; }
+unsigned long Little32(const unsigned char* at) {
+  return at[0] | (at[1] << 8) | (static_cast<unsigned long>(at[2]) << 16) | (static_cast<unsigned long>(at[3]) << 24);
+}
+unsigned long Big32(const unsigned char* at) {
+  return (static_cast<unsigned long>(at[0]) << 24) | (static_cast<unsigned long>(at[1]) << 16) | (at[2] << 8) | at[3];
+}
+
+// The size in a JPEG's first frame header, found segment by segment.
+bool JpegSize(ALLEGRO_FILE* stream, long long* w, long long* h) {
+  unsigned char bytes[9];
+  if (al_fread(stream, bytes, 2) != 2 || bytes[0] != 0xFF || bytes[1] != 0xD8) return false;
+  // Far more segments than any file has before its frame.
+  for (int segment = 0; segment < 4096; ++segment) {
+    int marker = 0xFF;
+    // Any number of fill bytes may stand before a marker.
+    while (marker == 0xFF) {
+      marker = al_fgetc(stream);
+      if (marker < 0) return false;
+    }
+    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)) continue;
+    if (al_fread(stream, bytes, 2) != 2) return false;
+    const unsigned length = Big16(bytes);
+    if (length < 2) return false;
+    const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+    if (frame) {
+      if (length < 7 || al_fread(stream, bytes, 5) != 5) return false;
+      *h = Big16(bytes + 1);
+      *w = Big16(bytes + 3);
+      return true;
+    }
+    if (!al_fseek(stream, length - 2, ALLEGRO_SEEK_CUR)) return false;
+    // The next marker must follow at once: anything else is no JPEG frame here.
+    if (al_fgetc(stream) != 0xFF) return false;
+  }
+  return false;
+}
+
+// The size an image file's header gives, by the reader chosen for it, for the
+// formats whose header says it and that Allegro both reads and writes at sizes a
+// display may not take (PNG, BMP, JPEG, TGA, PCX); false when the header does not
+// say it (another format, or a file too short or not of the format at all). The
+// stream is left where it was.
+bool SizeFromHeader(ALLEGRO_FILE* stream, const std::string& reader, long long* w, long long* h) {
+  const int64_t start = al_ftell(stream);
+  if (start < 0) return false;
+  unsigned char bytes[32] = {};
+  const size_t got = al_fread(stream, bytes, sizeof(bytes));
+  bool known = false;
+  if (reader == ".png") {
+    known = got >= 24 && std::memcmp(bytes, "\x89PNG\r\n\x1a\n", 8) == 0 && std::memcmp(bytes + 12, "IHDR", 4) == 0;
+    if (known) {
+      *w = Big32(bytes + 16);
+      *h = Big32(bytes + 20);
+    }
+  } else if (reader == ".bmp") {
+    known = got >= 26 && bytes[0] == 'B' && bytes[1] == 'M';
+    if (known && Little32(bytes + 14) == 12) {
+      *w = Little16(bytes + 18);
+      *h = Little16(bytes + 20);
+    } else if (known) {
+      // A negative height is a bitmap stored from the top down.
+      *w = static_cast<int32_t>(Little32(bytes + 18));
+      *h = static_cast<int32_t>(Little32(bytes + 22));
+      if (*w < 0) *w = -*w;
+      if (*h < 0) *h = -*h;
+    }
+  } else if (reader == ".pcx") {
+    known = got >= 12 && Byte(bytes) == 0x0A;
+    if (known) {
+      *w = static_cast<long long>(Little16(bytes + 8)) - Little16(bytes + 4) + 1;
+      *h = static_cast<long long>(Little16(bytes + 10)) - Little16(bytes + 6) + 1;
+    }
+  } else if (reader == ".tga") {
+    known = got >= 16;
+    if (known) {
+      *w = Little16(bytes + 12);
+      *h = Little16(bytes + 14);
+    }
+  } else if (reader == ".jpg" || reader == ".jpeg") {
+    known = al_fseek(stream, start, ALLEGRO_SEEK_SET) && JpegSize(stream, w, h);
+  }
+  al_fclearerr(stream);
+  if (!al_fseek(stream, start, ALLEGRO_SEEK_SET)) return false;
+  return known;
+}
+
 // Allegro's loaders get the descriptor that was judged a regular file: handed a
 // FIFO or a device by name they would wait or read for ever. *why, when given,
-// says why no bitmap came, as the end of a sentence.
-ALLEGRO_BITMAP* LoadRegularBitmap(const std::string& file, std::string* why) {
+// says why no bitmap came, as the end of a sentence. An image whose header gives a
+// side longer than largest_side (when it is above 0) is refused before a pixel of
+// it is decoded: Allegro would decode all of it, however long that takes, only to
+// find no bitmap it could go into.
+ALLEGRO_BITMAP* LoadRegularBitmap(const std::string& file, std::string* why, int largest_side) {
   std::string refusal;
   long long size = 0;
   const int fd = OpenRegularFile(file, &refusal, &size);
@@ -78,6 +170,16 @@ ALLEGRO_BITMAP* LoadRegularBitmap(const std::string& file, std::string* why) {
   const std::string extension = DottedExtension(file);
   const char* reader = al_identify_bitmap_f(stream);
   if (!reader && !extension.empty()) reader = extension.c_str();
+  long long w = 0;
+  long long h = 0;
+  if (reader && largest_side > 0 && SizeFromHeader(stream, reader, &w, &h) && (w > largest_side || h > largest_side)) {
+    al_fclose(stream);
+    if (why) {
+      *why = StringPrintF("it is %lld x %lld pixels, more than the %d x %d pixels the display takes", w, h,
+                          largest_side, largest_side);
+    }
+    return nullptr;
+  }
   ALLEGRO_BITMAP* bitmap = reader ? al_load_bitmap_f(stream, reader) : nullptr;
   al_fclose(stream);
   if (!bitmap && why) {
@@ -86,6 +188,21 @@ ALLEGRO_BITMAP* LoadRegularBitmap(const std::string& file, std::string* why) {
   }
   return bitmap;
 }
+
+// The longest side of a bitmap that the calling thread's new-bitmap flags must put
+// on the current display; 0 when they need no display (a memory bitmap) or let
+// Allegro fall back to memory, and when there is no display to ask.
+int LargestVideoBitmapSide() {
+  const int flags = al_get_new_bitmap_flags();
+  if (!(flags & ALLEGRO_VIDEO_BITMAP) || (flags & ALLEGRO_MEMORY_BITMAP)) return 0;
+  ALLEGRO_DISPLAY* display = al_get_current_display();
+  return display ? al_get_display_option(display, ALLEGRO_MAX_BITMAP_SIZE) : 0;
+}
+
+// The largest image read ahead, before any display says what it takes: one that
+// every display of the last years takes, at 256 MiB of pixels. A larger one is
+// decoded by the load itself, once the display has said whether it takes it.
+const int kLargestPrefetchSide = 8192;
 
 }  // namespace
 
@@ -273,7 +390,7 @@ void PrefetchImageFile(const std::string& file) {
     al_set_new_bitmap_flags(ALLEGRO_MEMORY_BITMAP);
     al_set_new_bitmap_format(ALLEGRO_PIXEL_FORMAT_ABGR_8888_LE);
     // Its refusal is told when the image is loaded for good.
-    p->decoded = LoadRegularBitmap(p->file, nullptr);
+    p->decoded = LoadRegularBitmap(p->file, nullptr, kLargestPrefetchSide);
   });
   std::lock_guard<std::mutex> lock(PrefetchMutex());
   Prefetches().push_back(std::move(prefetch));
@@ -295,7 +412,7 @@ bool Allegro5Image::Load(std::string file, int memory_type) {
       loaded = BitmapFromDecoded(decoded);
       al_destroy_bitmap(decoded);
     }
-    if (!loaded) loaded = LoadRegularBitmap(file, &why);
+    if (!loaded) loaded = LoadRegularBitmap(file, &why, LargestVideoBitmapSide());
   }
   // The path may be a city's from the cities file: a long one is cut.
   const std::string shown = QuoteFileText(file, kQuotedPathBytes);

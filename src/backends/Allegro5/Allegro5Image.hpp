@@ -37,7 +37,9 @@ class Allegro5Image : public KavelImage {
   KavelImage* Clone(KavelGraphicsContext* context) override;
   // A size of zero succeeds without making a bitmap.
   bool Allocate(int w, int h, int memory_type) override;
-  // The reader is picked by the file's extension.
+  // The reader is picked by the file's first bytes, else by its extension. An
+  // image that must go on the display and that its header says is larger than the
+  // display takes is refused with its size before it is decoded.
   bool Load(std::string file, int memory_type) override;
   // The parent must be an Allegro5Image with a bitmap.
   bool CreateSubBitmap(KavelImage* parent, int x, int y, int w, int h) override;
@@ -82,7 +84,8 @@ void ConvertMaskToAlpha(Allegro5Image* image, unsigned char r, unsigned char g, 
 // what the caller does meanwhile (the game: opening its window). The next Load of
 // the same file takes what was read and only builds the bitmap from it; the image and
 // everything Load reports are the same as without. A file that could not be read is
-// read again by Load. Needs Allegro and its image addon started; otherwise nothing
+// read again by Load, and so is one whose header gives a side above 8192 pixels,
+// which is left to Load to judge once the display says what it takes. Needs Allegro and its image addon started; otherwise nothing
 // happens.
 void PrefetchImageFile(const std::string& file);
 

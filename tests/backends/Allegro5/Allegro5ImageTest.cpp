@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -256,6 +257,76 @@ TEST_F(ImageTest, AFileThatIsNoRegularFileIsRefusedWithoutReadingIt) {
   }
   for (const char* file : files) std::remove(file);
   ::rmdir("folder.png");
+}
+
+// An image that must go on the display and is larger than the display takes is
+// refused with its size and the display's, read from its header, in every format
+// that gives it there; in main memory, or where Allegro may fall back to it, it
+// loads. One pixel less than too large is no reason.
+TEST_F(ImageTest, AnImageLargerThanTheDisplayTakesIsRefusedWithItsSize) {
+  const int largest = al_get_display_option(display, ALLEGRO_MAX_BITMAP_SIZE);
+  ASSERT_GT(largest, 0);
+  const std::string display_size = std::to_string(largest) + " x " + std::to_string(largest);
+  struct Shape {
+    int w, h;
+  };
+  const Shape shapes[] = {{largest + 1, 2}, {2, largest + 1}};
+  for (const char* format : {"png", "bmp", "jpg", "tga", "pcx"}) {
+    for (const Shape& shape : shapes) {
+      const std::string file = "large" + std::to_string(shape.w) + "x" + std::to_string(shape.h) + "." + format;
+      SCOPED_TRACE(file);
+      ALLEGRO_BITMAP* bitmap = FilledMemoryBitmap(shape.w, shape.h, al_map_rgb(9, 9, 9));
+      ASSERT_NE(bitmap, nullptr);
+      ASSERT_TRUE(al_save_bitmap(file.c_str(), bitmap));
+      al_destroy_bitmap(bitmap);
+      const std::string size = std::to_string(shape.w) + " x " + std::to_string(shape.h);
+      {
+        LogCapture log;
+        Allegro5Image video(file, 2);
+        EXPECT_FALSE(video.Valid());
+        EXPECT_TRUE(log.Contains("KAVEL ERROR    : Failed to load " + file + " from disk: it is " + size +
+                                 " pixels, more than the " + display_size + " pixels the display takes.\n"))
+            << log.Text();
+      }
+      for (const int memory_type : {0, -1}) {
+        Allegro5Image loaded(file, memory_type);
+        EXPECT_TRUE(loaded.Valid()) << "memory type " << memory_type;
+        EXPECT_EQ(loaded.Width(), shape.w);
+        EXPECT_EQ(loaded.Height(), shape.h);
+      }
+      std::remove(file.c_str());
+    }
+  }
+
+  // A BMP stored from the top down gives its height as a negative number.
+  ALLEGRO_BITMAP* tall = FilledMemoryBitmap(2, largest + 1, al_map_rgb(9, 9, 9));
+  ASSERT_NE(tall, nullptr);
+  ASSERT_TRUE(al_save_bitmap("top_down.bmp", tall));
+  al_destroy_bitmap(tall);
+  {
+    std::fstream file("top_down.bmp", std::ios::in | std::ios::out | std::ios::binary);
+    const int32_t height = -(largest + 1);
+    char bytes[4];
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>((static_cast<uint32_t>(height) >> (8 * i)) & 0xff);
+    file.seekp(22);
+    file.write(bytes, 4);
+  }
+  LogCapture log;
+  Allegro5Image top_down("top_down.bmp", 2);
+  EXPECT_FALSE(top_down.Valid());
+  EXPECT_TRUE(log.Contains("Failed to load top_down.bmp from disk: it is 2 x " + std::to_string(largest + 1) +
+                           " pixels, more than the " + display_size + " pixels the display takes.\n"))
+      << log.Text();
+  std::remove("top_down.bmp");
+
+  ALLEGRO_BITMAP* fits = FilledMemoryBitmap(largest, 2, al_map_rgb(9, 9, 9));
+  ASSERT_NE(fits, nullptr);
+  ASSERT_TRUE(al_save_bitmap("fits.png", fits));
+  al_destroy_bitmap(fits);
+  Allegro5Image fitting("fits.png", 2);
+  EXPECT_TRUE(fitting.Valid());
+  EXPECT_EQ(fitting.Width(), largest);
+  std::remove("fits.png");
 }
 
 // A path given from a file (a city's bitmap) may hold any byte and be of any
