@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <memory>
+#include <thread>
 #include <vector>
 
 #include "A5TestUtil.hpp"
@@ -29,6 +32,34 @@ TEST(Allegro5WorkersTest, EndAllRunsEveryActionOnceNewestFirst) {
   EXPECT_EQ(Allegro5Workers::Count(), 0u);
   Allegro5Workers::EndAll();
   EXPECT_EQ(ran.size(), 2u);
+}
+
+// An exit on one thread runs the actions there while the owner frees an object on
+// its own: the free must wait for the object's action under way, which still uses it.
+TEST(Allegro5WorkersTest, AnOwnerDischargedWhileItsActionRunsElsewhereWaitsUntilTheActionHasRun) {
+  struct Owner {
+    std::atomic<bool> discharged{false};
+    std::atomic<bool> seen_discharged{false};
+    std::atomic<int> uses{0};
+  };
+  auto owner = std::make_unique<Owner>();
+  std::atomic<bool> action_running{false};
+  Owner* const used = owner.get();
+  Allegro5Workers::Enlist(used, [used, &action_running] {
+    action_running.store(true);
+    // Time enough for a Discharge that does not wait to return meanwhile.
+    Eventually([used] { return used->discharged.load(); }, 0.5);
+    used->seen_discharged.store(used->discharged.load());
+    used->uses.fetch_add(1);
+  });
+  std::thread ending([] { Allegro5Workers::EndAll(); });
+  ASSERT_TRUE(Eventually([&] { return action_running.load(); }));
+  Within(10, "Discharge while the action runs", [&] { Allegro5Workers::Discharge(used); });
+  used->discharged.store(true);
+  EXPECT_EQ(used->uses.load(), 1) << "Discharge returned before the owner's action had run";
+  ending.join();
+  EXPECT_FALSE(used->seen_discharged.load()) << "the action ran on after its owner was discharged";
+  EXPECT_FALSE(Allegro5Workers::Enlisted(used));
 }
 
 TEST(Allegro5WorkersTest, EndAllStopsLiveWorkersAndTheirOwnersCanStillBeDestroyed) {
