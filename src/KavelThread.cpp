@@ -45,7 +45,7 @@ void KavelThread::LogRefusal(const std::string& request, const char* rule) {
 KavelThread::KavelThread(std::string class_name, std::string object_name)
     : KavelObject(std::move(class_name), std::move(object_name), true), mutex_state(0) {
   thread_id = thread_id_counter.fetch_add(1);
-  ThreadManager::Instance().AddThread(this);
+  ThreadManager::Enter(this);
 }
 
 KavelThread::~KavelThread() {
@@ -103,19 +103,24 @@ void KavelThread::UnLockMutex(KavelMutex* mutex, const char* site) {
 
 ThreadManager::ThreadManager() { open_failure = OpenLog(); }
 
-ThreadManager& ThreadManager::Instance() {
+ThreadManager& ThreadManager::Instance() { return *Enter(nullptr); }
+
+ThreadManager* ThreadManager::Enter(KavelThread* thread) {
   ThreadManager* manager = nullptr;
   std::string failure;
   {
+    // The thread is entered under the same hold that finds the manager: an exit
+    // on another thread may destroy the manager at any moment.
     std::lock_guard<std::mutex> lock(thread_manager_mutex);
     if (!thread_manager) thread_manager = new ThreadManager();
     manager = thread_manager;
     failure.swap(manager->open_failure);
+    manager->AddThread(thread);
   }
   // Logged once the manager's lock is let go: a thread made while the line is
   // written must find the manager.
   if (!failure.empty()) KavelError() << failure << std::endl;
-  return *manager;
+  return manager;
 }
 
 void ThreadManager::OpenThreadLog() {

@@ -83,6 +83,8 @@ class KavelThreadScope {
 class ThreadManager {
  public:
   static ThreadManager& Instance();
+  // Instance, entering the thread (unless null) before the manager can go.
+  static ThreadManager* Enter(KavelThread* thread);
   static void DestroyThreadManager();
   static void ThreadManagerAtExit();
 

@@ -179,6 +179,7 @@ Allegro5EventHandler::~Allegro5EventHandler() {
 }
 
 bool Allegro5EventHandler::Create() {
+  if (CreateRefused()) return false;
   Destroy();
   mailbox.Create(false);
   // Allegro cannot make a queue before its system is installed.
@@ -194,9 +195,12 @@ bool Allegro5EventHandler::Create() {
     event_thread->Start();
     if (event_thread->Running()) {
       // An exit on the event thread itself leaves that thread alone: it is the one
-      // running the exit.
+      // running the exit. So does an exit on a thread the event thread waits on,
+      // which would not end before that thread does.
       Allegro5Workers::Enlist(this, [this] {
-        if (!event_thread || KavelThread::Current() == event_thread) return;
+        if (!event_thread) return;
+        const Allegro5WorkerWait ending(event_thread);
+        if (!ending.Allowed()) return;
         EndEventThread();
         event_thread->Destroy();
       });
@@ -237,6 +241,20 @@ bool Allegro5EventHandler::DestroyRefused() {
                                "itself or leave a delivery on freed parts; destroy it once the delivery has "
                                "returned, from the thread that owns it.",
                                FullName(), own_thread ? "on its own event thread" : "inside its own delivery")
+               << std::endl;
+  return true;
+}
+
+bool Allegro5EventHandler::CreateRefused() {
+  // Create begins with a Destroy that is refused here, and would go on to start a
+  // second event thread on the queue that the calling one still serves.
+  const bool own_thread = event_thread && KavelThread::Current() == event_thread;
+  if (!own_thread && !KavelCallbackScope::Inside(this)) return false;
+  KavelError() << StringPrintF(
+                      "Allegro5EventHandler::Create - refusing to create %s %s: the call runs on the "
+                      "event thread and parts it would replace; create it again once the delivery has "
+                      "returned, from the thread that owns it.",
+                      FullName(), own_thread ? "on its own event thread" : "inside its own delivery")
                << std::endl;
   return true;
 }

@@ -25,6 +25,8 @@ class Allegro5EventHandler : public KavelEventHandler {
   Allegro5EventHandler(std::string object_name, bool delay_emit);
   ~Allegro5EventHandler() override;
 
+  // Refused, with one ERROR line and false, where Destroy is: the event thread and
+  // the parts the call runs on cannot be replaced from inside it.
   bool Create() override;
   // Refused, with one ERROR line, on the handler's own event thread and inside a
   // delivery of the handler (but for its destructor): freeing the handler there is
@@ -54,6 +56,7 @@ class Allegro5EventHandler : public KavelEventHandler {
   // calling thread.
   void EndEventThread();
   bool DestroyRefused();
+  bool CreateRefused();
   // Runs the delivery unless Destroy has begun, counted in for Destroy to wait out.
   template <class Delivery>
   void Admit(Delivery deliver);

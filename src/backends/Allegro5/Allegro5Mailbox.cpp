@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "Allegro5Thread.hpp"
 #include "KavelThread.hpp"
 
 namespace {
@@ -76,11 +77,16 @@ bool Allegro5Mailbox::EmitCommand(intptr_t command, intptr_t serial) {
 
 bool Allegro5Mailbox::Post(intptr_t command) { return EmitCommand(command, ++next_serial); }
 
-bool Allegro5Mailbox::Send(intptr_t command, KavelThread* worker) {
+Allegro5Mailbox::SendResult Allegro5Mailbox::Send(intptr_t command, KavelThread* worker) {
+  if (!worker) return kNotAnswered;
+  // Entered before the senders' lock: a sender waiting for that lock waits on the
+  // worker too, through the sender ahead of it.
+  const Allegro5WorkerWait wait(worker);
+  if (!wait.Allowed()) return kWorkerAwaitsCaller;
   std::lock_guard<std::mutex> lock(send_mutex);
-  if (!reply_queue || !worker || !worker->Running()) return false;
+  if (!reply_queue || !worker->Running()) return kNotAnswered;
   const intptr_t serial = ++next_serial;
-  if (!EmitCommand(command, serial)) return false;
+  if (!EmitCommand(command, serial)) return kNotAnswered;
   auto answers = [&](const ALLEGRO_EVENT& event) {
     return event.any.source == &reply_source && event.type == kCommandType && event.user.data1 == command &&
            event.user.data2 == serial;
@@ -88,15 +94,15 @@ bool Allegro5Mailbox::Send(intptr_t command, KavelThread* worker) {
   ALLEGRO_EVENT event;
   for (;;) {
     if (al_wait_for_event_timed(reply_queue, &event, kEchoPollSeconds)) {
-      if (answers(event)) return true;
+      if (answers(event)) return kEchoed;
       continue;
     }
     if (!worker->Running()) {
       // A worker echoes before it ends, so an echo it sent is queued by now.
       while (al_get_next_event(reply_queue, &event)) {
-        if (answers(event)) return true;
+        if (answers(event)) return kEchoed;
       }
-      return false;
+      return kNotAnswered;
     }
   }
 }

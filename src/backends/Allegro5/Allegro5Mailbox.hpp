@@ -52,10 +52,20 @@ class Allegro5Mailbox {
   // The sender's side. Post emits a command and does not wait; false when no queue
   // hears the control source.
   bool Post(intptr_t command);
+  enum SendResult {
+    kNotAnswered = 0,  // the worker was not running, or ended without the echo
+    kEchoed = 1,
+    // Nothing sent: the worker is the calling thread, or waits on it (itself or
+    // through other workers), so the echo would never come. The caller carries
+    // the command out without the worker.
+    kWorkerAwaitsCaller = 2,
+  };
   // Sends a command and waits for its own echo, dropping every other reply taken
-  // meanwhile. Returns false at once, sending nothing, when the worker is not
-  // running, and false when the worker ends without having echoed the command.
-  bool Send(intptr_t command, KavelThread* worker);
+  // meanwhile; a worker busy with a delivery answers once it is free. Returns at
+  // once, sending nothing, when the worker is not running or waits on the caller.
+  // The wait (with the wait for another sender of this mailbox to finish first)
+  // is entered in the record of waits on workers.
+  SendResult Send(intptr_t command, KavelThread* worker);
   // Takes every waiting reply without blocking and returns how many; does nothing
   // while a Send waits for its echo, so it never steals that echo.
   int DiscardReplies();

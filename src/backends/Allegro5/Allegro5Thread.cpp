@@ -1,7 +1,9 @@
 #include "Allegro5Thread.hpp"
 
 #include <exception>
+#include <mutex>
 #include <thread>
+#include <unordered_map>
 
 #include "KavelEvent.hpp"
 #include "KavelException.hpp"
@@ -16,7 +18,59 @@ const int kFinishEventType = KAVEL_EVENT_USER_START;
 
 void* ProcessAddress(KavelThreadProcess process) { return reinterpret_cast<void*>(process); }
 
+// Which worker each waiting thread waits on. Never freed: workers may still wait
+// while the process exits.
+std::mutex& WaitsMutex() {
+  static std::mutex* mutex = new std::mutex();
+  return *mutex;
+}
+
+std::unordered_map<const KavelThread*, const KavelThread*>& Waits() {
+  static auto* waits = new std::unordered_map<const KavelThread*, const KavelThread*>();
+  return *waits;
+}
+
 }  // namespace
+
+Allegro5WorkerWait::Allegro5WorkerWait(const KavelThread* worker)
+    : waiter(KavelThread::Current()), previous(nullptr), allowed(true), entered(false) {
+  if (!worker) return;
+  if (worker == waiter) {
+    allowed = false;
+    return;
+  }
+  if (!waiter) return;
+  std::lock_guard<std::mutex> lock(WaitsMutex());
+  auto& waits = Waits();
+  // The record holds no circle, so the walk ends; the bound only guards that.
+  size_t steps = 0;
+  for (const KavelThread* on = worker; on && steps <= waits.size(); ++steps) {
+    if (on == waiter) {
+      allowed = false;
+      return;
+    }
+    const auto next = waits.find(on);
+    on = next == waits.end() ? nullptr : next->second;
+  }
+  const auto own = waits.find(waiter);
+  if (own != waits.end()) {
+    previous = own->second;
+    own->second = worker;
+  } else {
+    waits.emplace(waiter, worker);
+  }
+  entered = true;
+}
+
+Allegro5WorkerWait::~Allegro5WorkerWait() {
+  if (!entered) return;
+  std::lock_guard<std::mutex> lock(WaitsMutex());
+  if (previous) {
+    Waits()[waiter] = previous;
+  } else {
+    Waits().erase(waiter);
+  }
+}
 
 Allegro5Thread::Allegro5Thread(std::string object_name)
     : KavelThread("Allegro5Thread", std::move(object_name)),
@@ -66,6 +120,16 @@ bool Allegro5Thread::RefusedOnItself(const char* operation, const char* what) {
 void Allegro5Thread::Destroy() {
   if (RefusedOnItself("Destroy", "destroy")) return;
   if (a5thread) {
+    // Collecting a run that has not ended waits for it, and so does the native join.
+    const Allegro5WorkerWait wait(this);
+    if (!wait.Allowed() && started && !Complete()) {
+      KavelError() << StringPrintF(
+                          "Allegro5Thread::Destroy - refusing to destroy %s on %s: it waits on the "
+                          "calling thread, so its end would never come.",
+                          FullName(), KavelThread::CallingThreadName().c_str())
+                   << std::endl;
+      return;
+    }
     if (Running()) Join();
     al_destroy_thread(a5thread);
     a5thread = nullptr;
@@ -132,6 +196,15 @@ intptr_t Allegro5Thread::FinishThread() {
   if (!result_pending.load()) {
     KavelWarn() << StringPrintF("Allegro5Thread::FinishThread() : thread %s has no run to finish.", FullName())
                 << std::endl;
+    return -1;
+  }
+  const Allegro5WorkerWait wait(this);
+  if (!wait.Allowed()) {
+    KavelError() << StringPrintF(
+                        "Allegro5Thread::FinishThread - refusing to wait for %s on %s: it waits on the "
+                        "calling thread, so its end would never come.",
+                        FullName(), KavelThread::CallingThreadName().c_str())
+                 << std::endl;
     return -1;
   }
   KavelInfo() << StringPrintF("Allegro5Thread::FinishThread() : waiting for thread %s to finish.", FullName())

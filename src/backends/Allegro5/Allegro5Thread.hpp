@@ -60,4 +60,31 @@ class Allegro5Thread : public KavelThread {
   std::atomic<bool> result_pending;
 };
 
+// A blocking wait of the calling thread on a worker (for its answer, its tick or
+// its end), entered in one record of the process for as long as it lasts. A wait
+// on a worker that waits, itself or through others, on the calling thread (or on
+// the calling thread itself) would never end: it is not entered and Allowed() is
+// false, and the caller must then go on without blocking. Since each wait is
+// judged and entered under one lock, the record never holds a circle: of two
+// workers about to wait on each other, the second is refused.
+//
+// Only a thread that a thread object runs can be waited on; any other thread's
+// waits are allowed without an entry.
+class Allegro5WorkerWait {
+ public:
+  explicit Allegro5WorkerWait(const KavelThread* worker);
+  ~Allegro5WorkerWait();
+  Allegro5WorkerWait(const Allegro5WorkerWait&) = delete;
+  Allegro5WorkerWait& operator=(const Allegro5WorkerWait&) = delete;
+
+  bool Allowed() const { return allowed; }
+
+ private:
+  const KavelThread* const waiter;
+  // What the waiter waited on when this wait began (a wait inside a wait).
+  const KavelThread* previous;
+  bool allowed;
+  bool entered;
+};
+
 #endif

@@ -26,6 +26,9 @@ Allegro5Timer::Allegro5Timer(std::string object_name)
 Allegro5Timer::~Allegro5Timer() { Destroy(); }
 
 bool Allegro5Timer::Create(double period) {
+  // From a listener of its own tick, Destroy would be refused and a second worker
+  // made to wait on the queue the calling one still serves.
+  if (RefusedOnOwnWorker("Create", "create")) return false;
   Destroy();
   KavelInfo() << "Allegro5Timer::Create this=" << static_cast<void*>(this) << std::endl;
   mailbox.Create(true);
@@ -46,11 +49,16 @@ bool Allegro5Timer::Create(double period) {
   }
   if (ethread->Valid()) {
     ethread->Start();
-    if (mailbox.Send(kPing, ethread)) {
+    if (mailbox.Send(kPing, ethread) == Allegro5Mailbox::kEchoed) {
       // An exit on the worker itself (from a listener of a tick) leaves the worker
-      // alone: it is the thread running the exit.
+      // alone: it is the thread running the exit. So does an exit on a thread the
+      // worker waits on: the worker would not end before that thread does. The
+      // wait is entered for the whole action, so the worker cannot begin to wait
+      // on the exiting thread meanwhile.
       Allegro5Workers::Enlist(this, [this] {
-        if (!ethread || OnOwnWorker()) return;
+        if (!ethread) return;
+        const Allegro5WorkerWait ending(ethread);
+        if (!ending.Allowed()) return;
         Close();
         ethread->Destroy();
       });
@@ -88,8 +96,11 @@ void Allegro5Timer::Destroy() {
   if (RefusedOnOwnWorker("Destroy", "destroy")) return;
   KavelInfo() << "Allegro5Timer::Destroy this=" << static_cast<void*>(this) << std::endl;
   KavelEventSource::StopBroadcasting();
-  Close();
+  // Before the close: an end of the workers running on another thread (an exit
+  // from some listener) either has not reached this timer, which it then leaves
+  // alone, or is ending it, which is waited for; the two never tear it down at once.
   Allegro5Workers::Discharge(this);
+  Close();
   // Allegro frees its queues and timers when its system is uninstalled.
   const bool allegro_up = al_is_system_installed();
   if (process_queue) {
@@ -100,8 +111,9 @@ void Allegro5Timer::Destroy() {
     process_queue = nullptr;
   }
   mailbox.Destroy();
-  if (a5timer) {
-    if (allegro_up) al_destroy_timer(a5timer);
+  {
+    std::lock_guard<std::mutex> lock(native_mutex);
+    if (a5timer && allegro_up) al_destroy_timer(a5timer);
     a5timer = nullptr;
   }
   delete ethread;
@@ -109,40 +121,46 @@ void Allegro5Timer::Destroy() {
   seconds_per_tick.store(0.0);
 }
 
-bool Allegro5Timer::SendCommand(Command command, const char* operation) {
-  if (mailbox.Send(command, ethread)) return true;
-  KavelWarn() << "Allegro5Timer::" << operation << " : the timer's worker is not running; nothing was sent."
-              << std::endl;
-  return false;
+Allegro5Mailbox::SendResult Allegro5Timer::SendCommand(Command command, const char* operation) {
+  const Allegro5Mailbox::SendResult sent = mailbox.Send(command, ethread);
+  if (sent == Allegro5Mailbox::kNotAnswered) {
+    KavelWarn() << "Allegro5Timer::" << operation << " : the timer's worker is not running; nothing was sent."
+                << std::endl;
+  }
+  return sent;
 }
 
-// A listener of a tick runs on the worker, which would wait for its own echo: the
-// worker carries its own commands out at once instead.
-void Allegro5Timer::Start() {
-  if (OnOwnWorker()) {
-    if (a5timer) al_start_timer(a5timer);
-    return;
+void Allegro5Timer::SetTicking(bool ticking) {
+  // Allegro looks whether a timer runs before it takes its own lock: two starts at
+  // once would enter the timer twice in its list of running timers.
+  std::lock_guard<std::mutex> lock(native_mutex);
+  if (!a5timer) return;
+  if (ticking) {
+    al_start_timer(a5timer);
+  } else {
+    al_stop_timer(a5timer);
   }
-  SendCommand(kStart, "Start");
+}
+
+// A listener of a tick runs on the worker, which would wait for its own echo, and
+// a worker that waits on the caller cannot answer it: then the command is carried
+// out at once on the calling thread instead.
+void Allegro5Timer::Start() {
+  if (SendCommand(kStart, "Start") == Allegro5Mailbox::kWorkerAwaitsCaller) SetTicking(true);
 }
 
 void Allegro5Timer::Stop() {
-  if (OnOwnWorker()) {
-    if (a5timer) al_stop_timer(a5timer);
-    return;
-  }
-  SendCommand(kStop, "Stop");
+  if (SendCommand(kStop, "Stop") == Allegro5Mailbox::kWorkerAwaitsCaller) SetTicking(false);
 }
 
 int Allegro5Timer::Close() {
   if (!ethread || !ethread->Running()) return 0;
-  if (OnOwnWorker()) {
-    // The worker ends once the tick it is in has been delivered; what it counted
-    // so far is all it will count.
+  if (mailbox.Send(kEnd, ethread) == Allegro5Mailbox::kWorkerAwaitsCaller) {
+    // The worker ends once the delivery it is in has returned; what it counted so
+    // far is all it will count.
     end_requested.store(true);
     return worker_count.load();
   }
-  mailbox.Send(kEnd, ethread);
   // The worker echoes the end command before it returns; should it have ended on
   // its own meanwhile, its finish event is waiting all the same.
   const intptr_t counted = ethread->FinishThread();
@@ -151,6 +169,9 @@ int Allegro5Timer::Close() {
 
 void Allegro5Timer::WaitForTick(KavelThread*) {
   if (RefusedOnOwnWorker("WaitForTick", "wait for a tick of")) return;
+  // A worker that waits on the caller counts no tick until the caller lets it go.
+  const Allegro5WorkerWait wait(ethread);
+  if (!wait.Allowed()) return;
   std::unique_lock<std::mutex> lock(tick_mutex);
   const uint64_t seen = worker_ticks;
   while (worker_ticks == seen) {
@@ -194,8 +215,8 @@ intptr_t Allegro5Timer::A5TimerProcess(KavelThread* thread, void* data) {
       timer->tick_signal.notify_all();
     } else if (timer->mailbox.IsCommand(event)) {
       switch (Allegro5Mailbox::CommandOf(event)) {
-        case kStart: al_start_timer(timer->a5timer); break;
-        case kStop: al_stop_timer(timer->a5timer); break;
+        case kStart: timer->SetTicking(true); break;
+        case kStop: timer->SetTicking(false); break;
         case kEnd: end = true; break;
         default: break;
       }

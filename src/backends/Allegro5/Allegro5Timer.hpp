@@ -25,17 +25,21 @@ class Allegro5Timer : public KavelTimer {
   explicit Allegro5Timer(std::string object_name);
   ~Allegro5Timer() override;
 
+  // Refused, with one ERROR line and false, on the timer's own worker: the worker
+  // that runs the tick cannot be replaced from inside it.
   bool Create(double seconds_per_tick) override;
   // Refused, with one ERROR line, on the timer's own worker (from a listener of its
   // tick): it would wait for that very thread.
   void Destroy() override;
   // Start and Stop on a timer whose worker does not run send nothing and warn. On
-  // the worker itself they take effect at once.
+  // the worker itself, and on a thread that the worker waits on (a listener of
+  // another timer's tick, say, whose own worker this one's tick commands), they
+  // take effect at once without the worker.
   void Start() override;
   void Stop() override;
   // The number of ticks the worker counted; 0, sending nothing, when no worker runs.
-  // On the worker itself: the worker ends once the tick under way is delivered,
-  // and the count so far is returned.
+  // On the worker itself, or on a thread that the worker waits on: the worker ends
+  // once the delivery under way has returned, and the count so far is returned.
   int Close() override;
   // Blocks until the worker has counted the next tick (the worker counts every
   // tick, so nothing is counted twice); returns at once when the timer is not
@@ -57,7 +61,8 @@ class Allegro5Timer : public KavelTimer {
 
  private:
   static intptr_t A5TimerProcess(KavelThread* thread, void* data);
-  bool SendCommand(Command command, const char* operation);
+  Allegro5Mailbox::SendResult SendCommand(Command command, const char* operation);
+  void SetTicking(bool ticking);
   bool OnOwnWorker() const;
   bool RefusedOnOwnWorker(const char* operation, const char* what);
 
@@ -68,6 +73,8 @@ class Allegro5Timer : public KavelTimer {
   Allegro5Mailbox mailbox;
   Allegro5Thread* ethread;
 
+  // Held around every start, stop and destruction of the native timer.
+  std::mutex native_mutex;
   std::mutex tick_mutex;
   std::condition_variable tick_signal;
   uint64_t worker_ticks;

@@ -161,7 +161,13 @@ bool Allegro5WindowManager::Create() {
   thread->Start();
   // Ended before Allegro's own exit handler frees the queue the thread waits on, and
   // its native thread collected, since a manager that lives to the exit is never deleted.
+  // An exit on the manager thread itself (from a listener of a window's event) leaves
+  // that thread alone: it is the one running the exit, and cannot wait for its own
+  // end; so does an exit on a thread the manager thread waits on.
   Allegro5Workers::Enlist(this, [this] {
+    if (!manager_thread) return;
+    const Allegro5WorkerWait ending(manager_thread);
+    if (!ending.Allowed()) return;
     EndThread();
     if (manager_thread) manager_thread->Destroy();
   });
@@ -170,10 +176,13 @@ bool Allegro5WindowManager::Create() {
 }
 
 void Allegro5WindowManager::Destroy() {
-  // Closing a window needs the manager thread: the windows go first.
+  // First of all: an end of the workers running on another thread (an exit from
+  // some listener) either leaves the manager thread alone from now on or has ended
+  // it by the time this returns; the two never end it at once.
+  Allegro5Workers::Discharge(this);
+  // Closing a window needs the manager thread: the windows go next.
   CloseWindows();
   EndThread();
-  Allegro5Workers::Discharge(this);
   RemoveLookups(this);
 
   // Allegro frees every queue when its system is uninstalled.

@@ -150,6 +150,44 @@ TEST_F(Allegro5EventHandlerTest, DestroyEndsTheThreadThroughTheMailboxAndCreateS
   EXPECT_EQ(handler.WaitForEvent(5.0, nullptr).keyboard.keycode, ALLEGRO_KEY_Q);
 }
 
+// Create begins with a Destroy, which is refused where the call runs on the
+// handler's own event thread or inside its delivery: so is the Create, which would
+// otherwise start a second event thread on the queue that the first still serves.
+TEST_F(Allegro5EventHandlerTest, CreateOnItsOwnEventThreadOrInsideItsDeliveryIsRefusedAndChangesNothing) {
+  NativeSource device(handler);
+  for (const bool on_event_thread : {true, false}) {
+    SCOPED_TRACE(on_event_thread ? "on its event thread" : "inside its delivery on the owning thread");
+    Allegro5Thread* const thread = handler.EventThread();
+    RecordingListener listener;
+    std::atomic<int> created{-1};
+    const KAVEL_EVENT_TYPE trigger = on_event_thread ? KAVEL_EVENT_KEY_DOWN : static_cast<KAVEL_EVENT_TYPE>(1100);
+    listener.on_event = [&](const KavelEvent& event, KavelThread*) {
+      if (event.type == trigger && created.load() == -1) created.store(handler.Create() ? 1 : 0);
+    };
+    listener.ListenTo(&handler);
+    LogCapture log;
+    if (on_event_thread) {
+      device.EmitKey(ALLEGRO_KEY_SPACE);
+    } else {
+      KavelEvent event;
+      event.type = trigger;
+      handler.RespondToEvent(event, nullptr);
+    }
+    ASSERT_TRUE(Eventually([&] { return created.load() != -1; }));
+    listener.StopListening();
+    EXPECT_EQ(created.load(), 0);
+    EXPECT_EQ(log.Count("KAVEL ERROR"), 1);
+    EXPECT_EQ(log.Count("Allegro5EventHandler::Create - refusing to create"), 1);
+    EXPECT_EQ(handler.EventThread(), thread);
+    EXPECT_TRUE(handler.Valid());
+    EXPECT_TRUE(handler.Running());
+    // The one event thread still serves the queue and still ends through it.
+    device.Emit(1101);
+    EXPECT_TRUE(Eventually([&] { return handler.HasEvent(nullptr); }));
+    handler.Clear(nullptr);
+  }
+}
+
 TEST(Allegro5EventHandlerLifecycleTest, DestroyWithoutCreateOnlyCutsLinks) {
   StartAllegro();
   Allegro5EventHandler handler("never created", false);

@@ -66,11 +66,12 @@ TEST_F(Allegro5MailboxTest, SendWaitsForTheEchoOfItsOwnCommand) {
   EchoWorker worker;
   worker.thread.Start();
   Within(10, "Send to a live worker", [&] {
-    EXPECT_TRUE(worker.mailbox.Send(0, &worker.thread));
-    EXPECT_TRUE(worker.mailbox.Send(1, &worker.thread));
+    EXPECT_EQ(worker.mailbox.Send(0, &worker.thread), Allegro5Mailbox::kEchoed);
+    EXPECT_EQ(worker.mailbox.Send(1, &worker.thread), Allegro5Mailbox::kEchoed);
   });
   EXPECT_EQ(worker.commands_seen.load(), 2);
-  Within(10, "Send of the end command", [&] { EXPECT_TRUE(worker.mailbox.Send(3, &worker.thread)); });
+  Within(10, "Send of the end command",
+         [&] { EXPECT_EQ(worker.mailbox.Send(3, &worker.thread), Allegro5Mailbox::kEchoed); });
   EXPECT_EQ(worker.thread.FinishThread(), 3);
 }
 
@@ -86,7 +87,7 @@ TEST_F(Allegro5MailboxTest, AStaleEchoNeverAnswersALaterCommand) {
   worker.hold.Close();
   std::atomic<bool> returned{false};
   std::thread sender([&] {
-    EXPECT_TRUE(worker.mailbox.Send(7, &worker.thread));
+    EXPECT_EQ(worker.mailbox.Send(7, &worker.thread), Allegro5Mailbox::kEchoed);
     returned.store(true);
   });
   ASSERT_TRUE(Eventually([&] { return worker.commands_seen.load() == 2; }));
@@ -102,7 +103,7 @@ TEST_F(Allegro5MailboxTest, DiscardingRepliesNeverStealsTheEchoASenderWaitsFor) 
   worker.thread.Start();
   std::atomic<bool> returned{false};
   std::thread sender([&] {
-    EXPECT_TRUE(worker.mailbox.Send(7, &worker.thread));
+    EXPECT_EQ(worker.mailbox.Send(7, &worker.thread), Allegro5Mailbox::kEchoed);
     returned.store(true);
   });
   ASSERT_TRUE(Eventually([&] { return worker.commands_seen.load() == 1; }));
@@ -114,12 +115,14 @@ TEST_F(Allegro5MailboxTest, DiscardingRepliesNeverStealsTheEchoASenderWaitsFor) 
 
 TEST_F(Allegro5MailboxTest, SendToAWorkerThatIsNotRunningReturnsFalse) {
   EchoWorker worker;
-  Within(5, "Send before the worker started", [&] { EXPECT_FALSE(worker.mailbox.Send(0, &worker.thread)); });
-  EXPECT_FALSE(worker.mailbox.Send(0, nullptr));
+  Within(5, "Send before the worker started",
+         [&] { EXPECT_EQ(worker.mailbox.Send(0, &worker.thread), Allegro5Mailbox::kNotAnswered); });
+  EXPECT_EQ(worker.mailbox.Send(0, nullptr), Allegro5Mailbox::kNotAnswered);
   worker.thread.Start();
-  ASSERT_TRUE(worker.mailbox.Send(3, &worker.thread));
+  ASSERT_EQ(worker.mailbox.Send(3, &worker.thread), Allegro5Mailbox::kEchoed);
   worker.thread.FinishThread();
-  Within(5, "Send after the worker ended", [&] { EXPECT_FALSE(worker.mailbox.Send(0, &worker.thread)); });
+  Within(5, "Send after the worker ended",
+         [&] { EXPECT_EQ(worker.mailbox.Send(0, &worker.thread), Allegro5Mailbox::kNotAnswered); });
   EXPECT_EQ(worker.commands_seen.load(), 1);
 }
 
@@ -127,7 +130,7 @@ TEST_F(Allegro5MailboxTest, SendToAWorkerThatEndsWithoutAnEchoReturnsFalse) {
   EchoWorker worker;
   worker.thread.Start();
   Within(10, "Send to a worker that ends without echoing",
-         [&] { EXPECT_FALSE(worker.mailbox.Send(9, &worker.thread)); });
+         [&] { EXPECT_EQ(worker.mailbox.Send(9, &worker.thread), Allegro5Mailbox::kNotAnswered); });
   EXPECT_EQ(worker.thread.FinishThread(), 9);
 }
 
@@ -144,7 +147,7 @@ TEST_F(Allegro5MailboxTest, OnlyTheOwnControlSourceCarriesCommands) {
   ASSERT_TRUE(Eventually([&] { return worker.foreign_seen.load() == 1; }));
   EXPECT_TRUE(worker.thread.Running());
   EXPECT_EQ(worker.commands_seen.load(), 0);
-  EXPECT_TRUE(worker.mailbox.Send(3, &worker.thread));
+  EXPECT_EQ(worker.mailbox.Send(3, &worker.thread), Allegro5Mailbox::kEchoed);
   worker.thread.FinishThread();
   al_unregister_event_source(worker.queue, &stranger);
   al_destroy_user_event_source(&stranger);

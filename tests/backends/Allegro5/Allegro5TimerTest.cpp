@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -165,6 +169,151 @@ TEST_F(Allegro5TimerTest, WaitForTickWaitsForTheWorkersNextTickOnly) {
   Within(5, "WaitForTick on a ticking timer", [&] { timer.WaitForTick(nullptr); });
   EXPECT_GT(timer.Count(), before);
   timer.Stop();
+}
+
+TEST_F(Allegro5TimerTest, ACommandWaitsForAWorkerBusyWithADeliveryAndIsAnsweredOnceItIsFree) {
+  RecordingListener listener;
+  Gate release;
+  std::atomic<bool> holding{false};
+  listener.on_event = [&](const KavelEvent&, KavelThread*) {
+    if (holding.exchange(true)) return;
+    release.Pass();
+  };
+  listener.ListenTo(&timer);
+  timer.Start();
+  ASSERT_TRUE(Eventually([&] { return holding.load(); }));
+  std::atomic<bool> stopped{false};
+  std::thread owner_side([&] {
+    timer.Stop();
+    stopped.store(true);
+  });
+  Sleep(0.2);
+  EXPECT_FALSE(stopped.load()) << "Stop returned while the worker could not have served it";
+  release.Open();
+  Within(10, "Stop once the worker is free", [&] { owner_side.join(); });
+  EXPECT_FALSE(timer.Ticking());
+  Within(10, "timer Destroy", [&] { timer.Destroy(); });
+}
+
+// From a listener of its own tick, Create would start a second worker on the
+// queue that the calling worker still serves.
+TEST_F(Allegro5TimerTest, CreateFromItsOwnTickIsRefusedAndTheTimerGoesOn) {
+  RecordingListener listener;
+  std::atomic<int> created{-1};
+  LogCapture log;
+  Allegro5Thread* const worker = timer.Worker();
+  listener.on_event = [&](const KavelEvent&, KavelThread*) {
+    if (created.load() == -1) created.store(timer.Create(kPeriod) ? 1 : 0);
+  };
+  listener.ListenTo(&timer);
+  timer.Start();
+  ASSERT_TRUE(Eventually([&] { return created.load() != -1; }));
+  EXPECT_EQ(created.load(), 0);
+  EXPECT_EQ(log.Count("KAVEL ERROR"), 1);
+  EXPECT_EQ(log.Count("Allegro5Timer::Create - refusing to create"), 1);
+  EXPECT_EQ(timer.Worker(), worker);
+  const uint64_t before = timer.Count();
+  EXPECT_TRUE(Eventually([&] { return timer.Count() >= before + 3; })) << "the timer stopped ticking";
+  Within(10, "timer Destroy", [&] { timer.Destroy(); });
+}
+
+// An end that a tick asks of its own worker belongs to that run: the worker that
+// a later Create starts must not take it for its own.
+TEST_F(Allegro5TimerTest, ANewWorkerRunKeepsNoEndAskedOfThePreviousRun) {
+  RecordingListener listener;
+  std::atomic<bool> closed{false};
+  listener.on_event = [&](const KavelEvent&, KavelThread*) {
+    if (!closed.exchange(true)) timer.Close();
+  };
+  listener.ListenTo(&timer);
+  timer.Start();
+  ASSERT_TRUE(Eventually([&] { return closed.load() && !timer.Worker()->Running(); }));
+  listener.StopListening();
+  LogCapture log;
+  Within(10, "Create after a Close from a tick", [&] { EXPECT_TRUE(timer.Create(kPeriod)); });
+  ASSERT_NE(timer.Worker(), nullptr);
+  EXPECT_TRUE(timer.Worker()->Running());
+  timer.Start();
+  const uint64_t before = timer.Count();
+  EXPECT_TRUE(Eventually([&] { return timer.Count() >= before + 3; })) << "the new worker does not tick";
+  EXPECT_EQ(log.Count("KAVEL ERROR"), 0);
+}
+
+// Workers whose ticks command each other: a command to a worker that waits on the
+// calling thread, itself or through others, never waits for that worker.
+TEST(Allegro5TimerCycleTest, TimersWhoseTicksCommandEachOtherNeverWaitOnEachOther) {
+  StartAllegro();
+  struct Case {
+    const char* name;
+    int timers;
+    // What a tick of one timer asks of the next in the ring; `first` on the tick's
+    // first delivery.
+    std::function<void(Allegro5Timer& next, bool first)> command;
+    // Every timer goes on ticking (else: every worker ends).
+    bool ticking;
+  };
+  const Case cases[] = {
+      {"stop and start the next, two timers", 2,
+       [](Allegro5Timer& next, bool) {
+         next.Stop();
+         next.Start();
+       },
+       true},
+      {"stop and start the next, three in a ring", 3,
+       [](Allegro5Timer& next, bool) {
+         next.Stop();
+         next.Start();
+       },
+       true},
+      {"wait for the next one's tick", 2, [](Allegro5Timer& next, bool) { next.WaitForTick(nullptr); }, true},
+      {"close the next, two timers", 2,
+       [](Allegro5Timer& next, bool first) {
+         if (first) next.Close();
+       },
+       false},
+  };
+  for (const Case& one : cases) {
+    SCOPED_TRACE(one.name);
+    std::vector<std::unique_ptr<Allegro5Timer>> timers;
+    std::vector<std::unique_ptr<RecordingListener>> listeners;
+    std::atomic<bool> commanding{true};
+    std::atomic<int> inside{0};
+    std::atomic<int> arrived{0};
+    for (int i = 0; i < one.timers; ++i) {
+      timers.push_back(std::make_unique<Allegro5Timer>(std::string("commanding timer ") + std::to_string(i)));
+      ASSERT_TRUE(timers.back()->Create(0.002));
+    }
+    for (int i = 0; i < one.timers; ++i) {
+      listeners.push_back(std::make_unique<RecordingListener>());
+      Allegro5Timer* const next = timers[(i + 1) % one.timers].get();
+      auto first = std::make_shared<std::atomic<bool>>(true);
+      // The first deliveries of all the timers meet before any command: each worker
+      // then waits on the next at once, and the ring is closed.
+      listeners.back()->on_event = [&, first, next](const KavelEvent&, KavelThread*) {
+        inside.fetch_add(1);
+        const bool first_delivery = first->exchange(false);
+        if (first_delivery) {
+          arrived.fetch_add(1);
+          Eventually([&] { return arrived.load() == one.timers; });
+        }
+        if (commanding.load()) one.command(*next, first_delivery);
+        inside.fetch_sub(1);
+      };
+      listeners.back()->ListenTo(timers[i].get());
+    }
+    for (auto& timer : timers) timer->Start();
+    Within(20, "ticks that command each other", [&] {
+      ASSERT_TRUE(Eventually([&] { return arrived.load() == one.timers; }));
+      if (one.ticking) {
+        for (auto& listener : listeners) EXPECT_TRUE(Eventually([&] { return listener->Count() >= 20u; }));
+      } else {
+        for (auto& timer : timers) EXPECT_TRUE(Eventually([&] { return !timer->Worker()->Running(); }));
+      }
+      commanding.store(false);
+      ASSERT_TRUE(Eventually([&] { return inside.load() == 0; }));
+      for (auto& timer : timers) timer->Destroy();
+    });
+  }
 }
 
 TEST(Allegro5TimerLifecycleTest, ATimerWithoutListenersStillCounts) {
