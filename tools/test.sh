@@ -2,7 +2,7 @@
 # Installs what is missing, builds the whole suite three times (plain, with
 # AddressSanitizer and UBSan, and with ThreadSanitizer) and runs each build with
 # CTest. Tests that open windows run under Xvfb: one is started here when no
-# display is set.
+# display is set, and one connection to the display is held for the whole run.
 #   tools/test.sh                  plain, ASan/UBSan and TSan builds
 #   tools/test.sh plain            only the plain build
 #   tools/test.sh asan|tsan        only that sanitizer build
@@ -18,12 +18,22 @@ configs=("${@:-plain asan tsan}")
 read -r -a configs <<< "${configs[*]}"
 jobs=${KAVEL_JOBS:-$(nproc)}
 
+. tools/xvfb.sh
 xvfb_pid=""
-cleanup() { if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi; }
+hold_pid=""
+cleanup() {
+  if [ -n "$hold_pid" ]; then kill "$hold_pid" 2>/dev/null || true; fi
+  if [ -n "$xvfb_pid" ]; then kill "$xvfb_pid" 2>/dev/null || true; fi
+}
 trap cleanup EXIT
 if [ -z "${DISPLAY:-}" ]; then
-  . tools/xvfb.sh
   start_private_xvfb 90 120
+fi
+# A display named from outside may reset between two tests and refuse the next.
+hold_display
+if [ -z "$hold_pid" ]; then
+  echo "test.sh: the display $DISPLAY does not answer" >&2
+  exit 2
 fi
 
 status=0

@@ -13,6 +13,8 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,6 +23,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdarg>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -518,8 +521,7 @@ void Verify(World& w, Outcome outcome) {
   }
 }
 
-[[noreturn]] void RunChild(Callback callback, Action action) {
-  alarm(kWatchdogSeconds);
+[[noreturn]] void RunCase(Callback callback, Action action) {
   // The log goes to the capture; the terminal keeps only the checks and the
   // sanitizers' reports.
   const int quiet = open("/dev/null", O_WRONLY);
@@ -541,6 +543,23 @@ void Verify(World& w, Outcome outcome) {
   delete trigger;
   delete log;
   std::exit(failed.load() ? kCheckFailedStatus : 0);
+}
+
+// A case's child ends here whatever the case throws (a window that does not open
+// throws out of the factory): were it to go back into the test framework, it would
+// run the later cases itself, each in a child of its own made from a process whose
+// system is half made and whose worker threads it does not have, and the first of
+// them to shut down would wait for good.
+[[noreturn]] void RunChild(Callback callback, Action action) {
+  alarm(kWatchdogSeconds);
+  try {
+    RunCase(callback, action);
+  } catch (const std::exception& thrown) {
+    Fail("%s x %s threw: %s", CallbackName(callback), ActionName(action), thrown.what());
+  } catch (...) {
+    Fail("%s x %s threw something that is no std::exception", CallbackName(callback), ActionName(action));
+  }
+  std::_Exit(kCheckFailedStatus);
 }
 
 // ---- The parent's side ------------------------------------------------------
@@ -596,5 +615,83 @@ std::string CaseName(const ::testing::TestParamInfo<Case>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryCallbackAndRequest, CallbackActionsTest, ::testing::ValuesIn(AllCases()), CaseName);
+
+// Where an X display of that number would listen (the abstract form, which the
+// X library tries first), a socket that refuses every connection, as a server
+// refuses whoever connects while it resets after its last client left. Bound
+// without a thread: a case's child is forked from this process, and a thread
+// inside the allocator at the fork would leave the child its lock, held for good.
+class RefusingDisplay {
+ public:
+  RefusingDisplay() : number(40000 + (getpid() % 5000) * 4 + 3) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string name = "/tmp/.X11-unix/X" + std::to_string(number);
+    std::memcpy(address.sun_path + 1, name.data(), name.size());
+    const socklen_t length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + name.size() + 1);
+    bound = socket(AF_UNIX, SOCK_STREAM, 0);
+    if (bound >= 0 && bind(bound, reinterpret_cast<sockaddr*>(&address), length) != 0) {
+      close(bound);
+      bound = -1;
+    }
+  }
+  ~RefusingDisplay() {
+    if (bound >= 0) close(bound);
+  }
+  RefusingDisplay(const RefusingDisplay&) = delete;
+  RefusingDisplay& operator=(const RefusingDisplay&) = delete;
+
+  bool Bound() const { return bound >= 0; }
+  std::string Name() const { return ":" + std::to_string(number); }
+
+ private:
+  const int number;
+  int bound = -1;
+};
+
+// The case that opens a window while its display refuses it (the shared display of
+// a test run resetting just then): its child reports what was thrown and ends at
+// once, never going on with other cases on a system it half made.
+TEST(CallbackActionsHarnessTest, ACaseWhoseDisplayRefusesItEndsItsChildAtOnceNamingWhatWasThrown) {
+  RefusingDisplay display;
+  ASSERT_TRUE(display.Bound());
+  int errors[2];
+  ASSERT_EQ(pipe(errors), 0);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // A group of its own, so that any child it makes goes with it.
+    setpgid(0, 0);
+    close(errors[0]);
+    dup2(errors[1], STDERR_FILENO);
+    setenv("DISPLAY", display.Name().c_str(), 1);
+    RunChild(Callback::kWindowEvent, Action::kTimerStart);
+  }
+  close(errors[1]);
+  // Far less than the child's own watchdog: a child that goes on with other cases
+  // is still running when this runs out.
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(child, &status, WNOHANG)) == 0 && std::chrono::steady_clock::now() < end) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ended == 0) {
+    kill(-child, SIGKILL);
+    waitpid(child, &status, 0);
+  }
+  std::string reported;
+  char chunk[512];
+  ssize_t got = 0;
+  while ((got = read(errors[0], chunk, sizeof(chunk))) > 0) reported.append(chunk, static_cast<size_t>(got));
+  close(errors[0]);
+  ASSERT_EQ(ended, child) << "the child went on after the case threw:\n" << reported;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kCheckFailedStatus) << Describe(status) << "\n" << reported;
+  EXPECT_NE(reported.find("window event x timer start threw: KavelWindowManager::CreateWindow - Failed to create "
+                          "valid window!"),
+            std::string::npos)
+      << reported;
+}
 
 }  // namespace
