@@ -76,12 +76,15 @@ void KavelEventHandler::BlockCache::Give(void* block, std::size_t bytes) {
 }
 
 KavelEventHandler::KavelEventHandler(std::string class_name, std::string object_name, bool delay_emit)
-    : KavelObject(std::move(class_name), std::move(object_name), true), delay_emit(delay_emit) {}
+    : KavelObject(std::move(class_name), std::move(object_name), true),
+      KavelEventSource(Joiners::kWaitForTheNextEvent),
+      delay_emit(delay_emit) {}
 
 KavelEventHandler::~KavelEventHandler() {
   Clear(nullptr);
-  StopBroadcasting();
-  StopListening();
+  // A delivery that another thread took from a source's list before the link was
+  // cut may still be queueing: the queue goes only once it has left.
+  StopAllAndWait();
 }
 
 bool KavelEventHandler::ConditionVarMade() const { return cond_var && cond_var->Valid(); }
@@ -106,24 +109,6 @@ void KavelEventHandler::StopBroadcasting() {
     (*it)->StopListeningTo(this);
     // See KavelEventSource::StopBroadcasting: a link made without ListenTo.
     KavelEventSource::UnsubscribeListener(*it);
-  }
-}
-
-void KavelEventHandler::EmitEvent(KavelEvent event, KavelThread* thread) {
-  std::vector<KavelEventListener*> copy;
-  {
-    QueueLock lock(mutex, thread, "virtual void KavelEventHandler::EmitEvent(KavelEvent, KavelThread*)");
-    copy = Listeners();
-  }
-  // A listener that joins meanwhile waits for the next event; one that left before
-  // its turn (an earlier listener may have destroyed it on this thread) is not
-  // called. The first is called as copied: no listener has run since. And a
-  // listener may destroy this handler: nothing of it is touched then.
-  const KavelCallbackScope scope(this);
-  for (std::size_t i = 0; i < copy.size(); ++i) {
-    if (i > 0 && !HasListener(copy[i])) continue;
-    copy[i]->RespondToEvent(event, thread);
-    if (scope.Gone()) return;
   }
 }
 
@@ -157,7 +142,8 @@ void KavelEventHandler::RespondToEvents(const KavelEvent* events, std::size_t co
   }
   // Each event is announced, then passed on, in the order of the batch: a batch
   // differs from as many single deliveries only in sharing one hold of the mutex.
-  const KavelCallbackScope scope(this);
+  // A listener may free this handler: nothing of it is touched then.
+  const KavelCallbackScope scope(static_cast<const KavelEventSource*>(this));
   for (std::size_t i = 0; i < count; ++i) {
     cond_var->Signal();
     if (delay_emit || ListenerCount() == 0) continue;
@@ -330,6 +316,11 @@ void KavelEventHandler::InsertEventFront(KavelEvent event, KavelThread* thread) 
 void KavelEventHandler::StopAll() {
   StopBroadcasting();
   StopListening();
+}
+
+void KavelEventHandler::StopAllAndWait() {
+  StopBroadcasting();
+  StopListeningAndWait();
 }
 
 void KavelEventHandler::DispatchEvent(KavelEvent event, KavelThread* thread) { RespondToEvent(event, thread); }

@@ -21,7 +21,9 @@ class KavelThread;
 // A listener that queues what it receives, and a source that passes events on to
 // its own listeners: at once when they arrive, or when a consumer takes them if it
 // was made with delay_emit. The backend's Create supplies the mutex that guards the
-// queue and the lists and the condition variable the waits sleep on.
+// queue (the operations on the lists take it too, though the lists have guards of
+// their own, which alone the emission takes) and the condition variable the waits
+// sleep on.
 //
 // Locking: no handler lock is held while another handler runs. The queue mutex is
 // released before the condition variable is signalled and before an event is passed
@@ -42,10 +44,9 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   virtual bool Create() = 0;
   virtual void Destroy() = 0;
   virtual bool Valid() = 0;
-  // Copies the list under the lock; the listeners run after it is released.
-  void EmitEvent(KavelEvent event, KavelThread* thread) override;
   // Queues the event, wakes a waiter and, unless delay_emit is set, passes the
-  // event on. Without a made condition variable the event is dropped.
+  // event on by the rule of every emission; a handler's joiners wait for the next
+  // event. Without a made condition variable the event is dropped.
   void RespondToEvent(KavelEvent event, KavelThread* thread) override;
   void ListenTo(KavelEventSource* source) override;
   void StopListeningTo(KavelEventSource* source) override;
@@ -83,8 +84,12 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
 
   void SetOwnerThread(KavelThread* thread) { owner_thread = thread; }
   KavelThread* OwnerThread() const { return owner_thread; }
-  // StopBroadcasting, then StopListening; the backend's Destroy calls it first.
+  // StopBroadcasting, then StopListening.
   void StopAll();
+  // StopAll, then returns once no other thread is inside a delivery into this
+  // handler: what a backend's Destroy does first, before it frees what a delivery
+  // uses.
+  void StopAllAndWait();
   void DispatchEvent(KavelEvent event, KavelThread* thread);
 
   bool DelayEmit() const { return delay_emit; }

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "KavelCallbackScope.hpp"
 #include "KavelEventSource.hpp"
 
-KavelEventListener::~KavelEventListener() { StopListening(); }
+KavelEventListener::~KavelEventListener() {
+  StopListeningAndWait();
+  // A delivery into this listener further up the stack returns without touching it.
+  KavelCallbackScope::MarkGone(this);
+}
 
 void KavelEventListener::ListenTo(KavelEventSource* source) {
   if (!source) return;
@@ -25,6 +30,11 @@ void KavelEventListener::StopListeningTo(KavelEventSource* source) {
 
 void KavelEventListener::StopListening() {
   for (KavelEventSource* source : Sources()) StopListeningTo(source);
+}
+
+void KavelEventListener::StopListeningAndWait() {
+  StopListening();
+  KavelCallbackScope::WaitForOtherThreads(this);
 }
 
 std::vector<KavelEventSource*> KavelEventListener::Sources() const {

@@ -12,6 +12,12 @@ class KavelThread;
 
 // Receives the events of the sources it listens to. ListenTo and StopListeningTo
 // keep both sides' lists in step, so neither keeps a pointer to a destroyed object.
+//
+// Sources call a listener on their own threads. The destructor leaves every source
+// and then waits for the deliveries into the listener that other threads still
+// have under way, so that none reads it once it is gone; a class whose
+// RespondToEvent reads members of its own calls StopListeningAndWait first in its
+// destructor, before those members go.
 class KavelEventListener {
  public:
   KavelEventListener() = default;
@@ -28,6 +34,10 @@ class KavelEventListener {
   virtual void StopListeningTo(KavelEventSource* source);
   // StopListeningTo for every source, oldest first.
   void StopListening();
+  // StopListening, then returns once no other thread is inside a delivery into
+  // this listener: for a destructor. Not for a listener's own deliveries on several
+  // threads at once, which would wait for each other.
+  void StopListeningAndWait();
 
   std::vector<KavelEventSource*> Sources() const;
   size_t SourceCount() const;

@@ -1,6 +1,7 @@
 #include "KavelEventSource.hpp"
 
 #include <algorithm>
+#include <limits>
 
 #include "KavelCallbackScope.hpp"
 #include "KavelEventListener.hpp"
@@ -8,15 +9,20 @@
 void KavelEventSource::SubscribeListener(KavelEventListener* listener) {
   if (!listener) return;
   std::lock_guard<std::mutex> guard(listeners_guard);
-  if (std::find(listeners.begin(), listeners.end(), listener) == listeners.end()) listeners.push_back(listener);
-  listener_count.store(listeners.size(), std::memory_order_relaxed);
+  for (const Subscription& subscription : subscriptions) {
+    if (subscription.listener == listener) return;
+  }
+  subscriptions.push_back({listener, next_ticket++});
+  listener_count.store(subscriptions.size(), std::memory_order_relaxed);
 }
 
 void KavelEventSource::UnsubscribeListener(KavelEventListener* listener) {
   if (!listener) return;
   std::lock_guard<std::mutex> guard(listeners_guard);
-  listeners.erase(std::remove(listeners.begin(), listeners.end(), listener), listeners.end());
-  listener_count.store(listeners.size(), std::memory_order_relaxed);
+  subscriptions.erase(std::remove_if(subscriptions.begin(), subscriptions.end(),
+                                     [listener](const Subscription& s) { return s.listener == listener; }),
+                      subscriptions.end());
+  listener_count.store(subscriptions.size(), std::memory_order_relaxed);
 }
 
 void KavelEventSource::StopBroadcasting() {
@@ -37,36 +43,43 @@ KavelEventSource::~KavelEventSource() {
 }
 
 void KavelEventSource::EmitEvent(KavelEvent event, KavelThread* thread) {
-  // The list is looked at afresh before each call, under the guard, rather than
-  // walked live (another thread may change it) or copied once (a listener that an
-  // earlier one destroyed on this thread would still be called).
-  const KavelCallbackScope scope(this);
-  std::vector<KavelEventListener*> delivered;
+  const KavelCallbackScope emission(this);
+  const KavelEventListener* const nobody_yet = nullptr;
+  KavelCallbackScope delivery(nobody_yet);
+  uint64_t served = 0;  // every ticket up to this one has had its turn
+  uint64_t joined_meanwhile = std::numeric_limits<uint64_t>::max();
+  bool first = true;
   for (;;) {
-    KavelEventListener* next = nullptr;
+    KavelEventListener* next;
     {
       std::lock_guard<std::mutex> guard(listeners_guard);
-      for (KavelEventListener* listener : listeners) {
-        if (std::find(delivered.begin(), delivered.end(), listener) == delivered.end()) {
-          next = listener;
-          break;
-        }
-      }
+      if (first && joiners == Joiners::kWaitForTheNextEvent) joined_meanwhile = next_ticket;
+      first = false;
+      const auto turn =
+          std::upper_bound(subscriptions.begin(), subscriptions.end(), served,
+                           [](uint64_t ticket, const Subscription& subscription) { return ticket < subscription.ticket; });
+      if (turn == subscriptions.end() || turn->ticket >= joined_meanwhile) return;
+      served = turn->ticket;
+      next = turn->listener;
+      delivery.Enter(next);
     }
-    if (!next) return;
-    delivered.push_back(next);
     next->RespondToEvent(event, thread);
-    // The listener may have destroyed this source.
-    if (scope.Gone()) return;
+    if (emission.Gone()) return;
   }
 }
 
 std::vector<KavelEventListener*> KavelEventSource::Listeners() const {
   std::lock_guard<std::mutex> guard(listeners_guard);
+  std::vector<KavelEventListener*> listeners;
+  listeners.reserve(subscriptions.size());
+  for (const Subscription& subscription : subscriptions) listeners.push_back(subscription.listener);
   return listeners;
 }
 
 bool KavelEventSource::HasListener(const KavelEventListener* listener) const {
   std::lock_guard<std::mutex> guard(listeners_guard);
-  return std::find(listeners.begin(), listeners.end(), listener) != listeners.end();
+  for (const Subscription& subscription : subscriptions) {
+    if (subscription.listener == listener) return true;
+  }
+  return false;
 }

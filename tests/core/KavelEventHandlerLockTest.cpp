@@ -98,8 +98,6 @@ TEST(KavelEventHandlerLockTest, EachOperationLocksInTheNamedThreadWithItsSignatu
        "std::vector<KavelEvent> KavelEventHandler::FilterEvents(KAVEL_EVENT_TYPE, KavelEventSource*, KavelThread*)"},
       {&caller, [&] { handler.ForgetWindow(reinterpret_cast<KavelGraphicsContext*>(&source), &caller); },
        "int KavelEventHandler::ForgetWindow(KavelGraphicsContext*, KavelThread*)"},
-      {&caller, [&] { handler.EmitEvent(event, &caller); },
-       "virtual void KavelEventHandler::EmitEvent(KavelEvent, KavelThread*)"},
       {&caller, [&] { handler.Clear(&caller); }, "void KavelEventHandler::Clear(KavelThread*)"},
   };
   for (const auto& c : cases) {

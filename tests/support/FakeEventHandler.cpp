@@ -22,7 +22,7 @@ bool FakeEventHandler::Create() {
 }
 
 void FakeEventHandler::Destroy() {
-  StopAll();
+  StopAllAndWait();
   mutex = nullptr;
   cond_var = nullptr;
   delete condition;

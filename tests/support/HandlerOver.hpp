@@ -35,7 +35,7 @@ class HandlerOver : public KavelEventHandler {
     return condition.Create();
   }
   void Destroy() override {
-    StopAll();
+    StopAllAndWait();
     mutex = nullptr;
     cond_var = nullptr;
   }

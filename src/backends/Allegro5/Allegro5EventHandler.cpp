@@ -1,9 +1,5 @@
 #include "Allegro5EventHandler.hpp"
 
-#include <linux/membarrier.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -26,143 +22,6 @@ const intptr_t kEndCommand = 0;
 // the consumer is not kept waiting long for the first of them.
 const std::size_t kBatchLimit = 64;
 
-// Hands each live thread a delivery slot number of its own, and takes it back when
-// the thread ends; -1 when every number is taken.
-class SlotNumbers {
- public:
-  static SlotNumbers& Instance() {
-    static SlotNumbers* numbers = new SlotNumbers();  // threads may end after exit
-    return *numbers;
-  }
-  int Take(int count) {
-    std::lock_guard<std::mutex> lock(guard);
-    if (!free_numbers.empty()) {
-      const int number = free_numbers.back();
-      free_numbers.pop_back();
-      return number;
-    }
-    return next < count ? next++ : -1;
-  }
-  void Give(int number) {
-    if (number < 0) return;
-    std::lock_guard<std::mutex> lock(guard);
-    free_numbers.push_back(number);
-  }
-
- private:
-  std::mutex guard;
-  std::vector<int> free_numbers;
-  int next = 0;
-};
-
-// A thread's slot number, for as long as the thread runs. A number passes to a new
-// thread only after its old thread has ended, when no delivery of it is under way.
-struct SlotLease {
-  explicit SlotLease(int count) : number(SlotNumbers::Instance().Take(count)) {}
-  ~SlotLease() { SlotNumbers::Instance().Give(number); }
-  const int number;
-};
-
-// The calling thread's slot number, taken on its first delivery; -1 when every
-// number is taken.
-int CallingThreadSlot(int count) {
-  thread_local const SlotLease lease(count);
-  return lease.number;
-}
-
-// What a delivery's callback scope tells Destroy: which count it went into.
-const int kSlotDelivery = 1;
-const int kSharedDelivery = 2;
-
-// The two halves of an asymmetric fence between a delivery's count-in and its
-// look at the flag, and Destroy's lowering of the flag and its look at the counts.
-// With the kernel's process-wide barrier, Destroy (rare) pays for the fence on
-// every running thread of the process and a delivery (one per event) needs only
-// to keep its store and its load in program order; without it, a delivery counts
-// in with an exchange, as the deliveries that share a count always do.
-// ThreadSanitizer does not see the kernel's barrier, so its builds use exchanges.
-class DeliveryFence {
- public:
-  static bool Asymmetric() {
-    static const bool registered = Register();
-    return registered;
-  }
-  // Between a delivery's count-in and its look at the flag.
-  static void Light() { std::atomic_signal_fence(std::memory_order_seq_cst); }
-  // Between Destroy's lowering of the flag and its look at the counts. Without the
-  // kernel's barrier nothing is needed here: the count-ins are then exchanges, and
-  // with the flag's store and the counts' loads all sequentially consistent, a
-  // delivery that saw the flag up is counted in when its count is read.
-  static void Heavy() {
-    if (!Asymmetric()) return;
-    if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
-    // Deliveries count in without a full barrier, so one must still reach every
-    // thread: the slower system-wide barrier needs no registration, and Register
-    // made sure the kernel has both.
-    syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
-  }
-
- private:
-  static bool Register() {
-#if defined(__SANITIZE_THREAD__)
-    return false;
-#else
-    const long commands = syscall(__NR_membarrier, MEMBARRIER_CMD_QUERY, 0, 0);
-    const long needed = MEMBARRIER_CMD_PRIVATE_EXPEDITED | MEMBARRIER_CMD_GLOBAL;
-    if (commands < 0 || (commands & needed) != needed) return false;
-    return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
-#endif
-  }
-};
-
-// Registered while static initialisers run, before any thread of the process
-// exists: the kernel then only marks the process, whereas a process with threads
-// waits for a grace period of its scheduler, tens of milliseconds of start-up on a
-// busy machine.
-const bool kDeliveryFenceRegistered = DeliveryFence::Asymmetric();
-
-// Counts a delivery in from before its look at the flag until it has left, also
-// when it leaves by an exception. A count that several threads share needs a
-// locked instruction at either end. A thread's own slot is written by that thread
-// alone (a delivery it sets off through a chain of handlers back to this one
-// counts on top of its own): its count-in is a store, ordered before the look at
-// the flag by the fence (or, without the asymmetric fence, an exchange), and the
-// end needs only a release, after which Destroy may free what the delivery used.
-class DeliveryCount {
- public:
-  DeliveryCount(std::atomic<int>& count, bool own) : count(count), own(own), before(0) {
-    if (!own) {
-      count.fetch_add(1);
-      return;
-    }
-    before = count.load(std::memory_order_relaxed);
-    if (DeliveryFence::Asymmetric()) {
-      count.store(before + 1, std::memory_order_relaxed);
-      DeliveryFence::Light();
-    } else {
-      count.exchange(before + 1);
-    }
-  }
-  // The handler went during the delivery, and its counts with it.
-  void Abandon() { abandoned = true; }
-  ~DeliveryCount() {
-    if (abandoned) return;
-    if (own) {
-      count.store(before, std::memory_order_release);
-    } else {
-      count.fetch_sub(1);
-    }
-  }
-  DeliveryCount(const DeliveryCount&) = delete;
-  DeliveryCount& operator=(const DeliveryCount&) = delete;
-
- private:
-  std::atomic<int>& count;
-  const bool own;
-  int before;
-  bool abandoned = false;
-};
-
 }  // namespace
 
 Allegro5EventHandler::Allegro5EventHandler(std::string object_name, bool delay_emit)
@@ -170,8 +29,7 @@ Allegro5EventHandler::Allegro5EventHandler(std::string object_name, bool delay_e
       event_queue(nullptr),
       event_thread(nullptr),
       batch_limit(kBatchLimit),
-      accepting(false),
-      deliveries(0) {}
+      accepting(false) {}
 
 Allegro5EventHandler::~Allegro5EventHandler() {
   destructing = true;
@@ -230,13 +88,18 @@ void Allegro5EventHandler::EndEventThread() {
   if (mailbox.Post(kEndCommand)) event_thread->FinishThread();
 }
 
+bool Allegro5EventHandler::InsideOwnDelivery() const {
+  return KavelCallbackScope::Inside(static_cast<const KavelEventListener*>(this)) ||
+         KavelCallbackScope::Inside(static_cast<const KavelEventSource*>(this));
+}
+
 bool Allegro5EventHandler::DestroyRefused() {
   // Freeing the handler from inside its own delivery works (the delivery returns
   // without touching it), but a Destroy that leaves the object in place would have
   // the delivery go on with its mutex and condition variable gone; and on the
   // event thread, ending the thread would wait for itself.
   const bool own_thread = event_thread && KavelThread::Current() == event_thread;
-  if (destructing || (!own_thread && !KavelCallbackScope::Inside(this))) return false;
+  if (destructing || (!own_thread && !InsideOwnDelivery())) return false;
   KavelError() << StringPrintF("Allegro5EventHandler::Destroy - refusing to destroy %s %s: it would wait for "
                                "itself or leave a delivery on freed parts; destroy it once the delivery has "
                                "returned, from the thread that owns it.",
@@ -249,7 +112,7 @@ bool Allegro5EventHandler::CreateRefused() {
   // Create begins with a Destroy that is refused here, and would go on to start a
   // second event thread on the queue that the calling one still serves.
   const bool own_thread = event_thread && KavelThread::Current() == event_thread;
-  if (!own_thread && !KavelCallbackScope::Inside(this)) return false;
+  if (!own_thread && !InsideOwnDelivery()) return false;
   KavelError() << StringPrintF(
                       "Allegro5EventHandler::Create - refusing to create %s %s: the call runs on the "
                       "event thread and parts it would replace; create it again once the delivery has "
@@ -261,23 +124,17 @@ bool Allegro5EventHandler::CreateRefused() {
 
 void Allegro5EventHandler::Destroy() {
   if (DestroyRefused()) return;
-  StopAll();
-  // A producer counts itself in before it looks at the flag, and the fence orders
-  // the two steps here against those two: a producer either sees the flag down or
-  // is counted in when its slot is read below, so once every count is seen at zero
-  // after the flag went down, no delivery can reach the parts freed below. A
-  // delivery of the calling thread itself (the handler freed by a listener it
-  // called) is not waited for: it returns without touching what goes here.
+  // A delivery that reaches the handler without a source's list is published
+  // before it looks at the flag, and the fence orders the flag's lowering before
+  // the wait's look at the publications: such a delivery either sees the flag down
+  // or is waited for. One that a source took from its list was published under the
+  // source's guard, which StopAll takes as it cuts the link, so once the links are
+  // cut none begins unseen. A delivery of the calling thread itself (the handler
+  // freed by a listener it called) is not waited for: it returns without touching
+  // what goes here.
   accepting.store(false);
-  DeliveryFence::Heavy();
-  const int own_slot =
-      KavelCallbackScope::Depth(this, kSlotDelivery) > 0 ? CallingThreadSlot(kDeliverySlots) : -1;
-  for (int i = 0; i < kDeliverySlots; ++i) {
-    if (i == own_slot) continue;
-    while (delivery_slots[i].depth.load() != 0) std::this_thread::yield();
-  }
-  const int own_shared = KavelCallbackScope::Depth(this, kSharedDelivery);
-  while (deliveries.load() > own_shared) std::this_thread::yield();
+  KavelCallbackScope::FenceAfterFlag();
+  StopAllAndWait();
   Allegro5Workers::Discharge(this);
   if (!event_thread) return;
   KavelInfo() << StringPrintF(
@@ -311,15 +168,11 @@ bool Allegro5EventHandler::Valid() {
 
 template <class Delivery>
 void Allegro5EventHandler::Admit(Delivery deliver) {
-  // A producer that already sees the flag down does not count itself in: else a
-  // few that keep calling could keep the count above zero and Destroy waiting.
+  // A producer that already sees the flag down is not published at all: else a
+  // few that keep calling could keep Destroy waiting.
   if (!accepting.load(std::memory_order_relaxed)) return;
-  const int slot = CallingThreadSlot(kDeliverySlots);
-  const bool own = slot >= 0;
-  const KavelCallbackScope scope(this, own ? kSlotDelivery : kSharedDelivery);
-  DeliveryCount count(own ? delivery_slots[slot].depth : deliveries, own);
+  const KavelCallbackScope delivery(static_cast<const KavelEventListener*>(this));
   if (accepting.load()) deliver();
-  if (scope.Gone()) count.Abandon();
 }
 
 void Allegro5EventHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {

@@ -33,10 +33,10 @@ class Allegro5EventHandler : public KavelEventHandler {
   // what works.
   void Destroy() override;
   bool Valid() override;
-  // The core's delivery, refused once Destroy has begun: a producer that took this
-  // handler from a source's list just before the link was cut must not reach the
-  // mutex and condition variable that Destroy frees, so Destroy waits for the
-  // deliveries under way to leave first.
+  // The core's delivery, refused once Destroy has begun. Destroy waits for the
+  // deliveries of other threads under way to leave before it frees the mutex and
+  // condition variable they use, whether a source's emission or a direct call
+  // brought them.
   void RespondToEvent(KavelEvent event, KavelThread* thread) override;
   bool Running();
 
@@ -55,9 +55,11 @@ class Allegro5EventHandler : public KavelEventHandler {
   // Sends the end command and collects the thread, when it runs and is not the
   // calling thread.
   void EndEventThread();
+  // The calling thread is inside a delivery into this handler or an emission of it.
+  bool InsideOwnDelivery() const;
   bool DestroyRefused();
   bool CreateRefused();
-  // Runs the delivery unless Destroy has begun, counted in for Destroy to wait out.
+  // Runs the delivery unless Destroy has begun, published for Destroy to wait out.
   template <class Delivery>
   void Admit(Delivery deliver);
   // The event thread's delivery of what it converted since the last one: queued
@@ -69,18 +71,9 @@ class Allegro5EventHandler : public KavelEventHandler {
   ALLEGRO_EVENT_QUEUE* event_queue;
   Allegro5Mailbox mailbox;
   Allegro5Thread* event_thread;
-  // A delivery under way counts itself in the slot of its thread (each of up to
-  // kDeliverySlots live threads owns one) or, beyond them, in `deliveries`. A
-  // thread's own slot costs one locked instruction a delivery, a shared count two.
-  static constexpr int kDeliverySlots = 32;
-  struct alignas(64) DeliverySlot {
-    std::atomic<int> depth{0};
-  };
   std::atomic<std::size_t> batch_limit;
   std::atomic<bool> accepting;
   bool destructing = false;
-  std::atomic<int> deliveries;
-  DeliverySlot delivery_slots[kDeliverySlots];
 };
 
 #endif

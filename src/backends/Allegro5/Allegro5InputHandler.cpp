@@ -135,13 +135,12 @@ Allegro5InputHandler::~Allegro5InputHandler() {
     input_queue = nullptr;
   }
   input_source.Destroy();
-  // Each device thread is ended and joined here, while this handler, which they
-  // pass their events to, is still whole.
-  touch_handler.Destroy();
-  mouse_handler.Destroy();
-  joystick_handler.Destroy();
-  keyboard_handler.Destroy();
   RemoveLive(this);
+  // The device handlers go next, as members, touch first and keyboard last: each
+  // ends and joins its thread while this handler, which they pass their events to,
+  // is still whole. A handler's destructor, unlike a Destroy that would leave it in
+  // place, is not refused inside its own delivery: the keyboard handler goes even
+  // when its delivery called the listener that frees this handler.
 }
 
 void Allegro5InputHandler::EndInputThread() {
@@ -237,7 +236,7 @@ void Allegro5InputHandler::RegisterTouchInput() {
 }
 
 void Allegro5InputHandler::RespondToEvent(KavelEvent event, KavelThread* thread) {
-  const KavelCallbackScope scope(this);
+  const KavelCallbackScope scope(static_cast<const KavelEventSource*>(this));
   KavelEventSource::EmitEvent(event, thread);
   // A listener may have freed this handler, its device handlers with it.
   if (scope.Gone()) return;

@@ -293,10 +293,10 @@ TEST_F(Allegro5EventHandlerTest, OneNativeEventWakesBothConsumersAsleepInUntimed
   }
 }
 
-// Producers that took the handler from a source's list just before Destroy cut the
-// link still call it: they must find a handler that refuses the event, never the
-// mutex and condition variable Destroy is freeing. Many producers at once outnumber
-// the threads that get a count of their own and share one.
+// Producers that hold the handler without a source's list (direct calls) go on
+// calling it while Destroy runs, and the timer's worker goes on ticking into it:
+// each must find a handler that refuses the event, never the mutex and condition
+// variable Destroy is freeing, whether one producer calls or forty at once.
 TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
   StartAllegro();
   Watchdog watchdog(120, "destroying handlers under delivery");
@@ -328,9 +328,7 @@ TEST(Allegro5EventHandlerTeardownTest, DestroyWaitsOutDeliveriesUnderWay) {
       EXPECT_FALSE(handler.Valid()) << producers << " producers";
       stop.store(true);
       for (std::thread& producer : stale_producers) producer.join();
-      // A listener is destroyed only once the threads emitting to it have stopped:
-      // the timer's worker may still hold the handler it took from its list.
-      timer.Stop();
+      // The handler goes at the end of the round while the timer still ticks.
     }
   }
   timer.Destroy();
