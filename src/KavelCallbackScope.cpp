@@ -15,7 +15,7 @@
 // it; a thread that frees a listener reads every record. Records are never freed,
 // since a reader may be looking at one whose thread has just ended: an ending
 // thread gives its record back for the next thread to take.
-struct KavelCallbackScope::Record {
+struct alignas(64) KavelCallbackScope::Record {
   static constexpr int kDepths = 16;
   std::atomic<const void*> inside[kDepths] = {};
   std::atomic<bool> taken{false};
@@ -113,20 +113,6 @@ Record* OwnRecord() {
 // the kernel's barrier, so its builds go without.
 class AsymmetricFence {
  public:
-  static bool Available() {
-    static const bool registered = Register();
-    return registered;
-  }
-  static void Heavy() {
-    if (!Available()) return;
-    if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
-    // Publications are made without a full barrier, so one must still reach every
-    // thread: the slower system-wide barrier needs no registration, and Register
-    // made sure the kernel has both.
-    syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
-  }
-
- private:
   static bool Register() {
 #if defined(__SANITIZE_THREAD__)
     return false;
@@ -137,16 +123,27 @@ class AsymmetricFence {
     return syscall(__NR_membarrier, MEMBARRIER_CMD_REGISTER_PRIVATE_EXPEDITED, 0, 0) == 0;
 #endif
   }
+  static void Heavy();
 };
 
 // Registered while static initialisers run, before any thread of the process
 // exists: the kernel then only marks the process, whereas a process with threads
 // waits for a grace period of its scheduler, tens of milliseconds of start-up on a
-// busy machine.
-const bool kFenceRegistered = AsymmetricFence::Available();
+// busy machine. A scope made by an earlier static initialiser reads it false and
+// publishes with the stronger store, which is as good.
+const bool asymmetric = AsymmetricFence::Register();
 
-void Store(std::atomic<const void*>& depth, const void* value) {
-  if (AsymmetricFence::Available()) {
+void AsymmetricFence::Heavy() {
+  if (!asymmetric) return;
+  if (syscall(__NR_membarrier, MEMBARRIER_CMD_PRIVATE_EXPEDITED, 0, 0) == 0) return;
+  // Publications are made without a full barrier, so one must still reach every
+  // thread: the slower system-wide barrier needs no registration, and Register
+  // made sure the kernel has both.
+  syscall(__NR_membarrier, MEMBARRIER_CMD_GLOBAL, 0, 0);
+}
+
+inline void Store(std::atomic<const void*>& depth, const void* value) {
+  if (asymmetric) {
     depth.store(value, std::memory_order_release);
     std::atomic_signal_fence(std::memory_order_seq_cst);
   } else {
@@ -154,7 +151,7 @@ void Store(std::atomic<const void*>& depth, const void* value) {
   }
 }
 
-void OverflowSet(int depth, const void* listener) {
+[[gnu::noinline]] void OverflowSet(int depth, const void* listener) {
   std::lock_guard<std::mutex> lock(OverflowMutex());
   for (OverflowEntry& entry : Overflow()) {
     if (entry.thread == ThisThread() && entry.depth == depth) {
@@ -165,7 +162,7 @@ void OverflowSet(int depth, const void* listener) {
   Overflow().push_back({ThisThread(), depth, listener});
 }
 
-void OverflowErase(int depth) {
+[[gnu::noinline]] void OverflowErase(int depth) {
   std::lock_guard<std::mutex> lock(OverflowMutex());
   std::vector<OverflowEntry>& entries = Overflow();
   entries.erase(std::remove_if(entries.begin(), entries.end(),
@@ -192,6 +189,22 @@ bool OtherThreadInside(const void* listener) {
 
 }  // namespace
 
+inline void KavelCallbackScope::Publish(const void* published) {
+  if (record) {
+    Store(record->inside[depth], published);
+  } else {
+    OverflowSet(depth, published);
+  }
+}
+
+inline void KavelCallbackScope::Unpublish() {
+  if (record) {
+    record->inside[depth].store(nullptr, std::memory_order_release);
+  } else {
+    OverflowErase(depth);
+  }
+}
+
 KavelCallbackScope::KavelCallbackScope(const KavelEventSource* source)
     : object(source), kind(Kind::kEmission), gone(false), outer(innermost), depth(-1), record(nullptr) {
   innermost = this;
@@ -217,22 +230,6 @@ void KavelCallbackScope::Enter(const KavelEventListener* listener) {
   object = listener;
   gone = false;
   Publish(listener);
-}
-
-void KavelCallbackScope::Publish(const void* published) {
-  if (record) {
-    Store(record->inside[depth], published);
-  } else {
-    OverflowSet(depth, published);
-  }
-}
-
-void KavelCallbackScope::Unpublish() {
-  if (record) {
-    record->inside[depth].store(nullptr, std::memory_order_release);
-  } else {
-    OverflowErase(depth);
-  }
 }
 
 bool KavelCallbackScope::Inside(const KavelEventSource* source) {

@@ -1,7 +1,5 @@
 #include "Allegro5EventHandler.hpp"
 
-#include <mutex>
-#include <thread>
 #include <vector>
 
 #include "Allegro5ConditionVar.hpp"

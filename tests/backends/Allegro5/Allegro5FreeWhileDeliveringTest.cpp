@@ -15,6 +15,7 @@
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <new>
 #include <random>
 #include <stdexcept>
 #include <string>
@@ -344,6 +345,36 @@ TEST(FreeInputHandlerFromItsListenerTest, ThePassOnReturnsWithoutTouchingTheFree
     EXPECT_EQ(RunInChild(kWatchdogSeconds, [route] { FreeInputHandlerFromItsListener(route); }), "exit status 0")
         << RouteName(route);
   }
+}
+
+// A listener frees its handler on the owning thread from inside the handler's
+// delivery and makes a new handler in the same place. The delivery further up the
+// stack is of the handler that went, not of the new one: the new one may be
+// destroyed there like any handler outside its own delivery, without a refusal.
+void ReplaceHandlerInItsOwnDelivery() {
+  if (!StartAllegroInChild()) return;
+  LogCapture log;
+  alignas(Allegro5EventHandler) unsigned char storage[sizeof(Allegro5EventHandler)];
+  Allegro5EventHandler* handler = new (storage) Allegro5EventHandler("replaced in its delivery", false);
+  CHILD_CHECK(handler->Create(), "no handler");
+  bool destroyed = false;
+  const std::function<void(const KavelEvent&)> action = [&](const KavelEvent&) {
+    handler->~Allegro5EventHandler();
+    handler = new (storage) Allegro5EventHandler("made where it stood", false);
+    CHILD_CHECK(handler->Create(), "no new handler");
+    handler->Destroy();
+    destroyed = !handler->Valid();
+  };
+  OnEvent replacer(&action);
+  replacer.ListenTo(handler);
+  handler->RespondToEvent(OfType(kFloodType), nullptr);
+  CHILD_CHECK(destroyed, "the new handler's Destroy did not destroy it");
+  CHILD_CHECK(log.Count("KAVEL ERROR") == 0, "the new handler's Destroy logged an error:\n%s", log.Text().c_str());
+  handler->~Allegro5EventHandler();
+}
+
+TEST(ReplaceHandlerInItsOwnDeliveryTest, AHandlerMadeWhereTheFreedOneStoodIsNotTakenForIt) {
+  EXPECT_EQ(RunInChild(kWatchdogSeconds, [] { ReplaceHandlerInItsOwnDelivery(); }), "exit status 0");
 }
 
 }  // namespace
