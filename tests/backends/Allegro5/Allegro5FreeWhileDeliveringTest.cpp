@@ -1,10 +1,10 @@
-// A program frees its event handlers on the thread that owns them while another
-// thread goes on delivering to them: a timer's worker, a flooded handler's event
-// thread, a device's event thread through the input handler, or a plain thread of
-// the program's own emitting from a plain source. The free must wait for the
-// delivery into the handler that is under way, and no delivery may begin into it
-// after: a read of the freed handler is the child's crash or its sanitizer's
-// report, a wait on itself the watchdog's alarm.
+// A program frees its event handlers, and listeners of its own, on the thread that
+// owns them while another thread goes on delivering to them: a timer's worker, a
+// flooded handler's event thread, a device's event thread through the input
+// handler, or a plain thread of the program's own emitting from a plain source.
+// The free must wait for the delivery into the listener that is under way, and no
+// delivery may begin into it after: a read of the freed listener is the child's
+// crash or its sanitizer's report, a wait on itself the watchdog's alarm.
 #include <gtest/gtest.h>
 
 #include <allegro5/allegro.h>
@@ -125,19 +125,41 @@ const char* DelivererName(Deliverer deliverer) {
   return "?";
 }
 
-// The owner's rounds: a handler made, linked behind the pacer, freed as soon as a
+enum class Freed { kEventHandler, kPlainListener };
+
+const char* FreedName(Freed freed) { return freed == Freed::kEventHandler ? "EventHandler" : "PlainListener"; }
+
+// A listener of the program's own whose delivery reads a member of its own: its
+// destructor leaves every source and waits first, so that the member outlives the
+// deliveries under way.
+class OwnListener : public KavelEventListener {
+ public:
+  ~OwnListener() override { StopListeningAndWait(); }
+  void RespondToEvent(KavelEvent event, KavelThread*) override { seen.push_back(event.type); }
+
+ private:
+  std::vector<int> seen;
+};
+
+// The owner's rounds: a listener made, linked behind the pacer, freed as soon as a
 // delivery to the pacer begins.
-void FreeHandlersWhileDelivering(KavelEventSource* source, const Pacer& pacer, int rounds) {
+void FreeListenersWhileDelivering(Freed freed, KavelEventSource* source, const Pacer& pacer, int rounds) {
   for (int round = 0; round < rounds && !child_run::Failed(); ++round) {
-    Allegro5EventHandler* handler = new Allegro5EventHandler("freed while delivered to", false);
-    CHILD_CHECK(handler->Create(), "round %d: the handler was not made", round);
-    handler->ListenTo(source);
+    KavelEventListener* listener = nullptr;
+    if (freed == Freed::kEventHandler) {
+      Allegro5EventHandler* handler = new Allegro5EventHandler("freed while delivered to", false);
+      CHILD_CHECK(handler->Create(), "round %d: the handler was not made", round);
+      listener = handler;
+    } else {
+      listener = new OwnListener();
+    }
+    listener->ListenTo(source);
     pacer.AwaitNext();
-    delete handler;
+    delete listener;
   }
 }
 
-void RunDeliverer(Deliverer deliverer, int rounds) {
+void RunDeliverer(Deliverer deliverer, Freed freed, int rounds) {
   if (!StartAllegroInChild()) return;
   switch (deliverer) {
     case Deliverer::kTimerWorker: {
@@ -146,7 +168,7 @@ void RunDeliverer(Deliverer deliverer, int rounds) {
       Pacer pacer;
       pacer.ListenTo(&timer);
       timer.Start();
-      FreeHandlersWhileDelivering(&timer, pacer, rounds);
+      FreeListenersWhileDelivering(freed, &timer, pacer, rounds);
       timer.Destroy();
       break;
     }
@@ -157,7 +179,7 @@ void RunDeliverer(Deliverer deliverer, int rounds) {
       pacer.ListenTo(&flooded);
       {
         Flood flood(flooded, pacer);
-        FreeHandlersWhileDelivering(&flooded, pacer, rounds);
+        FreeListenersWhileDelivering(freed, &flooded, pacer, rounds);
       }
       flooded.Destroy();
       break;
@@ -168,7 +190,7 @@ void RunDeliverer(Deliverer deliverer, int rounds) {
       pacer.ListenTo(input.get());
       {
         Flood flood(*input->KeyboardHandler(), pacer);
-        FreeHandlersWhileDelivering(input.get(), pacer, rounds);
+        FreeListenersWhileDelivering(freed, input.get(), pacer, rounds);
       }
       input.reset();
       break;
@@ -183,7 +205,7 @@ void RunDeliverer(Deliverer deliverer, int rounds) {
         event.type = kFloodType;
         while (!stop.load()) source.EmitEvent(event, nullptr);
       });
-      FreeHandlersWhileDelivering(&source, pacer, rounds);
+      FreeListenersWhileDelivering(freed, &source, pacer, rounds);
       stop.store(true);
       emitter.join();
       break;
@@ -191,19 +213,35 @@ void RunDeliverer(Deliverer deliverer, int rounds) {
   }
 }
 
-class FreeWhileDeliveringTest : public ::testing::TestWithParam<Deliverer> {};
+struct Delivered {
+  Deliverer deliverer;
+  Freed freed;
+};
 
-// 1,500 handlers, each freed while the other thread delivers.
+class FreeWhileDeliveringTest : public ::testing::TestWithParam<Delivered> {};
+
+// 1,500 listeners, each freed while the other thread delivers.
 TEST_P(FreeWhileDeliveringTest, AFreeWaitsForTheDeliveryUnderWayAndNoneBeginsAfter) {
-  const Deliverer deliverer = GetParam();
-  EXPECT_EQ(RunInChild(kWatchdogSeconds, [&] { RunDeliverer(deliverer, 1500); }), "exit status 0")
-      << DelivererName(deliverer);
+  const Delivered c = GetParam();
+  EXPECT_EQ(RunInChild(kWatchdogSeconds, [&] { RunDeliverer(c.deliverer, c.freed, 1500); }), "exit status 0")
+      << DelivererName(c.deliverer) << " " << FreedName(c.freed);
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryDeliveringThread, FreeWhileDeliveringTest,
-                         ::testing::Values(Deliverer::kTimerWorker, Deliverer::kFloodedHandler,
-                                           Deliverer::kInputHandler, Deliverer::kPlainThread),
-                         [](const ::testing::TestParamInfo<Deliverer>& info) { return DelivererName(info.param); });
+std::vector<Delivered> EveryDeliveredPair() {
+  std::vector<Delivered> pairs;
+  for (Freed freed : {Freed::kEventHandler, Freed::kPlainListener}) {
+    for (Deliverer deliverer : {Deliverer::kTimerWorker, Deliverer::kFloodedHandler, Deliverer::kInputHandler,
+                                Deliverer::kPlainThread}) {
+      pairs.push_back({deliverer, freed});
+    }
+  }
+  return pairs;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryDeliveringThread, FreeWhileDeliveringTest, ::testing::ValuesIn(EveryDeliveredPair()),
+                         [](const ::testing::TestParamInfo<Delivered>& info) {
+                           return std::string(FreedName(info.param.freed)) + "_" + DelivererName(info.param.deliverer);
+                         });
 
 // Runs the test's action on each event it receives; the action lives in the
 // test's frame, so that it may free this listener.
