@@ -32,8 +32,8 @@ thread_local KavelCallbackScope* innermost = nullptr;
 // How many delivery scopes the calling thread is inside.
 thread_local int deliveries = 0;
 thread_local Record* own_record = nullptr;
-// The thread has ended and given its record back: what it still runs (the
-// destructors of its other thread-local objects) publishes in the overflow list.
+// The thread is ending and has given its record back: what it still runs as it
+// ends publishes in the overflow list.
 thread_local bool record_given_back = false;
 
 std::atomic<Record*> every_record{nullptr};
