@@ -16,12 +16,12 @@ std::atomic<int> crash_log_fd{-1};
 
 }  // namespace
 
-void KeepCrashLogFile(const std::string& path) {
-  // Appending: the logger's stream writes at its own offset, which is the end of
-  // the file at every line end, since each line is flushed as it ends.
-  int opened = path.empty() ? -1 : open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+void KeepCrashLogFile(int log_fd) {
+  // The duplicate shares the logger's description of the file, which appends:
+  // neither writer's line can land on the other's.
+  int opened = log_fd < 0 ? -1 : fcntl(log_fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
   // Without a file, lines go nowhere rather than to the one named before.
-  if (opened < 0) opened = open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (opened < 0) opened = AboveStandardDescriptors(open("/dev/null", O_WRONLY | O_CLOEXEC));
   if (opened < 0) return;
   int kept = crash_log_fd.load();
   if (kept < 0 && crash_log_fd.compare_exchange_strong(kept, opened)) return;

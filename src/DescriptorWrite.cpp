@@ -120,7 +120,7 @@ bool WriteToDescriptorWithoutWaiting(int fd, const char* data, size_t size) {
   if (S_ISFIFO(about.st_mode) || tcgetattr(fd, &terminal) == 0) {
     char path[32];
     DescriptorPath(fd, path);
-    const int own = open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    const int own = AboveStandardDescriptors(open(path, O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     if (own >= 0) {
       struct stat own_about = {};
       const bool same = fstat(own, &own_about) == 0 && SameFile(about, own_about);
@@ -141,4 +141,27 @@ int PollNow(int fd, short events, short* seen) {
   } while (count < 0 && errno == EINTR);
   if (seen) *seen = entry.revents;
   return count;
+}
+
+int AboveStandardDescriptors(int fd) {
+  if (fd < 0 || fd > STDERR_FILENO) return fd;
+  const int moved = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+  const int error = errno;
+  close(fd);
+  errno = error;
+  return moved;
+}
+
+void FillClosedStandardDescriptors() {
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // The lowest number free is this one, as the ones below it are open by now.
+    // Not close-on-exec: a standard descriptor passes to the programs started.
+    const int null = open("/dev/null", O_RDWR | O_NOCTTY);
+    if (null < 0) return;
+    if (null != fd) {
+      dup2(null, fd);
+      close(null);
+    }
+  }
 }

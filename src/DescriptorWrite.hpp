@@ -23,4 +23,17 @@ bool WriteToDescriptorWithoutWaiting(int fd, const char* data, size_t size);
 // Safe in a signal handler.
 int PollNow(int fd, short events, short* seen);
 
+// Moves a descriptor that the library opened for itself above 0, 1 and 2. A
+// program started with a standard descriptor closed would otherwise find its
+// terminal's lines going into the library's file (or the library's lines into its
+// input). Returns the descriptor to use, close-on-exec, or -1 with errno and fd
+// closed. Safe in a signal handler.
+int AboveStandardDescriptors(int fd);
+
+// Puts /dev/null in the place of each standard descriptor that is closed, so that
+// what is opened later (Allegro's connection to the X server among it) cannot take
+// one: a closed standard output would otherwise hand every line meant for the
+// terminal to whatever took its number.
+void FillClosedStandardDescriptors();
+
 #endif

@@ -64,6 +64,11 @@ bool KavelLogger::Retired() { return logger_retired.load(); }
 
 bool KavelLogger::Alive() { return logger_instance.load() != nullptr && !logger_retired.load(); }
 
+bool KavelLogger::Writes(KAVEL_LOGGING_LEVEL level) {
+  const KavelLogger* logger = logger_instance.load();
+  return logger != nullptr && !logger_retired.load() && level >= logger->global_level.load();
+}
+
 // The exit handler. The logger is silenced and emptied of its outputs rather than
 // freed: a worker thread that is still running during exit may log, and must find
 // a harmless logger, not freed memory.
@@ -126,22 +131,36 @@ void KavelLogger::RemoveOutput(std::ostream& stream) {
   UnLockMutex(&mtx, "void KavelLogger::RemoveOutput(std::ostream&)");
 }
 
-KavelLogGuard::KavelLogGuard(KavelLogger& logger, const char* prefix) : log(&logger), level(KAVEL_LOG_LEVEL_INFO) {
-  // The message level is read under the mutex: another thread's entry point may be
-  // setting it at this moment.
-  LockMutex(&log->mtx, "KavelLogGuard::KavelLogGuard(KavelLogger&, const char*)");
-  level = log->message_level;
-  WritePrefix(prefix);
-}
+KavelLogGuard::KavelLogGuard(KavelLogger& logger, const char* prefix)
+    : KavelLogGuard(&logger, prefix, logger.message_level.load()) {}
 
 KavelLogGuard::KavelLogGuard(KavelLogger* logger, const char* prefix, KAVEL_LOGGING_LEVEL lvl)
     : log(logger), level(lvl) {
-  if (!log) return;
-  LockMutex(&log->mtx, "KavelLogGuard::KavelLogGuard(KavelLogger&, const char*)");
-  // The guard carries the level of its own entry point, so another thread's
-  // message cannot change it between the entry point and the prefix.
-  log->message_level = level;
-  WritePrefix(prefix);
+  // The guard carries the level of its own entry point, so no other thread's
+  // message can change it; the threshold is read once, so a message is written
+  // whole or not at all.
+  passes = log != nullptr && level >= log->global_level.load();
+  if (passes && prefix) Text(prefix, true);
+}
+
+void KavelLogger::WriteMessage(const std::string& text, const std::string* file_text) {
+  LockMutex(&mtx, "KavelLogGuard::~KavelLogGuard()");
+  for (std::ostream* out : outputs) {
+    if (out != log_file_output) {
+      if (text.empty()) continue;
+      out->write(text.data(), static_cast<std::streamsize>(text.size()));
+      out->flush();
+      continue;
+    }
+    const std::string& mine = file_text ? *file_text : text;
+    if (mine.empty()) continue;
+    errno = 0;
+    out->write(mine.data(), static_cast<std::streamsize>(mine.size()));
+    out->flush();
+    if (out->fail() && log_file_error < 0) log_file_error = errno;
+  }
+  ReportLogFileFailure();
+  UnLockMutex(&mtx, "KavelLogGuard::~KavelLogGuard()");
 }
 
 void KavelLogger::ReportLogFileFailure() {
@@ -150,33 +169,26 @@ void KavelLogger::ReportLogFileFailure() {
   log_file_output = nullptr;
   // Written whatever the threshold: the line that failed passed it, and a log that
   // stops must not stop unseen. The path is the caller's, shown as any text is.
-  const std::string line = LogSafeText(std::string(kPrefixes[KAVEL_LOG_LEVEL_ERROR]) + "Failed to write to the log file " +
-                                       log_file_path + " (" + SystemErrorText(log_file_error) +
-                                       "); logging goes on without it.");
-  for (std::ostream* out : outputs) *out << line << std::endl;
+  const std::string line = LogLine(kPrefixes[KAVEL_LOG_LEVEL_ERROR], "Failed to write to the log file " + log_file_path +
+                                                                        " (" + SystemErrorText(log_file_error) +
+                                                                        "); logging goes on without it.");
+  for (std::ostream* out : outputs) out->write(line.data(), static_cast<std::streamsize>(line.size())).flush();
 }
 
-void KavelLogGuard::WritePrefix(const char* prefix) {
-  if (Passes() && prefix) Text(prefix, true);
+void KavelLogGuard::Append(std::string_view shown) {
+  text.append(shown.data(), shown.size());
+  if (file_differs) file_text.append(shown.data(), shown.size());
 }
 
-void KavelLogGuard::Text(std::string_view text, bool prefix) {
-  if (filter.PassesWhole(text)) {
-    filter.Passed(text, prefix);
-    log->WriteEach([text](std::ostream& out) { out.write(text.data(), static_cast<std::streamsize>(text.size())); });
+void KavelLogGuard::Text(std::string_view piece, bool prefix) {
+  if (filter.PassesWhole(piece)) {
+    filter.Passed(piece, prefix);
+    Append(piece);
     return;
   }
-  // The logger's, kept from message to message: most lines would otherwise allocate
-  // for it. Only the holder of the mutex uses it, one piece at a time (writing to an
-  // output logs nothing). Not a thread's own: the exit handlers still log after the
-  // main thread's own objects are gone.
-  std::string& shown = log->shown;
-  shown.clear();
-  filter.Add(text, shown, prefix);
-  if (shown.empty()) return;
-  log->WriteEach([&shown](std::ostream& out) { out.write(shown.data(), static_cast<std::streamsize>(shown.size())); });
-  // A line of megabytes leaves no megabytes behind.
-  if (shown.capacity() > 2 * LogLineFilter::kMaxLineBytes) std::string().swap(shown);
+  const size_t start = text.size();
+  filter.Add(piece, text, prefix);
+  if (file_differs) file_text.append(text, start, std::string::npos);
 }
 
 std::ostream& KavelLogGuard::Formatter() {
@@ -186,21 +198,18 @@ std::ostream& KavelLogGuard::Formatter() {
 
 KavelLogGuard::~KavelLogGuard() {
   if (!log) return;
-  if (Passes()) {
+  if (passes) {
     // A character that no piece completed, or the length of a cut line that did
     // not end.
-    std::string rest;
-    filter.Finish(rest);
-    if (!rest.empty()) {
-      log->WriteEach([&rest](std::ostream& out) { out.write(rest.data(), static_cast<std::streamsize>(rest.size())); });
-    }
+    const size_t start = text.size();
+    filter.Finish(text);
+    if (file_differs) file_text.append(text, start, std::string::npos);
   }
-  log->ReportLogFileFailure();
-  UnLockMutex(&log->mtx, "KavelLogGuard::~KavelLogGuard()");
-}
-
-bool KavelLogGuard::Passes() const {
-  return log != nullptr && level >= log->global_level.load();
+  // The message ends here: the next one, of whichever thread, starts a line.
+  if (!text.empty() && text.back() != '\n') text += '\n';
+  if (file_differs && !file_text.empty() && file_text.back() != '\n') file_text += '\n';
+  if (text.empty() && !file_differs) return;
+  log->WriteMessage(text, file_differs ? &file_text : nullptr);
 }
 
 KavelLogGuard& KavelLogGuard::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
@@ -208,9 +217,8 @@ KavelLogGuard& KavelLogGuard::operator<<(std::ostream& (*manipulator)(std::ostre
   using Manipulator = std::ostream& (*)(std::ostream&);
   if (manipulator == static_cast<Manipulator>(&std::endl<char, std::char_traits<char>>)) {
     Text("\n");
-    log->WriteEach([](std::ostream& out) { out.flush(); });
   } else if (manipulator == static_cast<Manipulator>(&std::flush<char, std::char_traits<char>>)) {
-    log->WriteEach([](std::ostream& out) { out.flush(); });
+    // Every message is flushed as it is written.
   } else if (manipulator == static_cast<Manipulator>(&std::ends<char, std::char_traits<char>>)) {
     Text(std::string_view("\0", 1));
   } else {
@@ -222,18 +230,13 @@ KavelLogGuard& KavelLogGuard::operator<<(std::ostream& (*manipulator)(std::ostre
   return *this;
 }
 
-void KavelLogGuard::WriteToLogFileAlone(const std::string& text) {
-  if (!log || KavelLogger::Retired()) return;
-  std::ofstream& file = KavelLogger::LogFile();
-  if (!file.is_open()) return;
-  const std::string shown = LogSafeText(text);
-  if (&file == log->log_file_output) {
-    errno = 0;
-    file << shown;
-    if (file.fail() && log->log_file_error < 0) log->log_file_error = errno;
-  } else {
-    file << shown;
+void KavelLogGuard::WriteToLogFileAlone(const std::string& alone) {
+  if (!log) return;
+  if (!file_differs) {
+    file_text = text;
+    file_differs = true;
   }
+  file_text += LogSafeText(alone);
 }
 
 KavelLogGuard KavelInfo() { return MakeGuard(kPrefixes[0], KAVEL_LOG_LEVEL_INFO); }
@@ -267,24 +270,26 @@ bool SendLogToFile(const std::string& path, const std::string& header, bool appe
   file.clear();
   // A stream's open waits for ever on a FIFO that nobody reads, and a device or a
   // FIFO would take the log away from where the player looks for it: the file is
-  // judged first, without waiting, and the stream must open what was judged.
+  // judged first, without waiting, and the stream writes to the descriptor that was
+  // judged, never to the name opened again.
   std::string refusal;
   errno = 0;
   const int judged = OpenRegularFileForWriting(path, &refusal);
   int error = errno;
-  std::string reason = refusal.empty() ? "" : "it is " + refusal;
+  const std::string reason = refusal.empty() ? "" : "it is " + refusal;
   bool ok = judged >= 0;
   if (ok) {
     errno = 0;
-    file.open(path, append ? (std::ios::out | std::ios::app) : std::ios::out);
+    ok = PrepareLogDescriptor(judged, append);
     error = errno;
-    ok = file.good();
-    if (ok && !StillNames(path, judged)) {
-      file.close();
-      reason = "it was replaced while it was opened";
-      ok = false;
+    if (ok) {
+      KeepCrashLogFile(judged);
+      errno = 0;
+      ok = AdoptDescriptor(file, judged, append);
+      error = errno;
+    } else {
+      ::close(judged);
     }
-    ::close(judged);
   }
   if (ok) {
     // The header is flushed at once, so a file that takes no byte (a full disk) is
@@ -300,7 +305,7 @@ bool SendLogToFile(const std::string& path, const std::string& header, bool appe
     logger.log_file_output = &file;
     logger.log_file_path = path;
   }
-  KeepCrashLogFile(ok ? path : std::string());
+  if (!ok) KeepCrashLogFile(-1);
   UnLockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
   if (failure) *failure = ok ? std::string() : !reason.empty() ? reason : SystemErrorText(error);
   return ok;

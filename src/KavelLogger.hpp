@@ -26,9 +26,12 @@ enum KAVEL_LOGGING_LEVEL {
 
 class KavelLogGuard;
 
-// The process-wide logger. Every message is written under one recursive mutex, held
-// by the KavelLogGuard from the prefix to the line end, so lines of different
-// threads never interleave.
+// The process-wide logger. A message is put together by its KavelLogGuard alone and
+// reaches the outputs whole when its statement ends: the logger's recursive mutex
+// is held only while the finished message is written, never while the caller's own
+// pieces are computed, so a statement may call anything (close a timer, make a
+// window, log) without waiting on the logger, and lines of different threads
+// never interleave.
 class KavelLogger {
  public:
   static KavelLogger& Instance();
@@ -36,6 +39,9 @@ class KavelLogger {
   // write nothing (worker threads may still log while the process exits).
   static bool Alive();
   static bool Retired();
+  // Whether a message of this level would be written now. Reads atomics only, so
+  // a signal handler may ask.
+  static bool Writes(KAVEL_LOGGING_LEVEL level);
 
   static const char* LevelPrefix(KAVEL_LOGGING_LEVEL level);
   static std::ofstream& LogFile();
@@ -58,46 +64,41 @@ class KavelLogger {
   ~KavelLogger() = default;
   static void Retire();
 
-  // Writes to every output in turn and notes the first failed write to the log
-  // file, with the system's reason, for ReportLogFileFailure. Only the guard's
-  // filtered text and its flushes go through here.
-  template <class Write>
-  void WriteEach(const Write& write) {
-    for (std::ostream* out : outputs) {
-      if (out != log_file_output) {
-        write(*out);
-        continue;
-      }
-      errno = 0;
-      write(*out);
-      if (out->fail() && log_file_error < 0) log_file_error = errno;
-    }
-  }
+  // A finished message to every output, under the mutex, each output flushed:
+  // file_text, when given, in place of text for the log file. Notes the first failed
+  // write to the log file, with the system's reason, and reports it at once.
+  void WriteMessage(const std::string& text, const std::string* file_text);
   // Once a write to the log file has failed: takes the file out of the outputs and
-  // says so, once, on the outputs left. Called at the end of a message, so the
-  // report never splits a line of the terminal.
+  // says so, once, on the outputs left, after the line that failed.
   void ReportLogFileFailure();
 
   CXX11Mutex mtx;
   std::atomic<KAVEL_LOGGING_LEVEL> global_level;
   KAVEL_LOGGING_LEVEL saved_level;
-  KAVEL_LOGGING_LEVEL message_level;
+  // What SetLocalLoggingLevel set, for a guard built on the logger itself; the
+  // entry points' guards carry their own level.
+  std::atomic<KAVEL_LOGGING_LEVEL> message_level;
   std::unordered_set<std::ostream*> outputs;
   // The log file while it is an output, the path it was opened with, and the
   // error number of its first failed write (-1 while none failed).
   std::ostream* log_file_output = nullptr;
   std::string log_file_path;
   int log_file_error = -1;
-  // What the guard's filter shows of a piece, before it goes to the outputs.
-  std::string shown;
 };
 
-// One message. Returned by value from an entry point; holds the logger's mutex
-// until it goes at the end of the statement. Every piece streamed into it reaches
-// the outputs as text through one LogLineFilter: whatever a caller, a library or
-// a file put in a piece, a line shows no byte that acts on a terminal, no half of
-// a character and no more than the filter's bound. Values that are no text
-// (numbers, pointers, objects) are formatted first and filtered like text.
+// One message. Returned by value from an entry point; it gathers what the
+// statement streams into it and hands the finished message to the logger when it
+// goes at the end of the statement. It holds no lock meanwhile: a message logged
+// while its pieces are computed (a call that logs) is a line of its own, written
+// first, as its statement ends first. A message ends where its statement ends: one
+// without a line end gets one, and the next message, of any thread, starts a line of
+// its own. Whether a message is written at all is decided once, as it starts.
+//
+// Every piece streamed into it reaches the outputs as text through one
+// LogLineFilter: whatever a caller, a library or a file put in a piece, a line
+// shows no byte that acts on a terminal, no half of a character and no more than
+// the filter's bound. Values that are no text (numbers, pointers, objects) are
+// formatted first and filtered like text.
 class KavelLogGuard {
  public:
   KavelLogGuard(KavelLogger& log, const char* prefix);
@@ -136,20 +137,24 @@ class KavelLogGuard {
     }
     return *this;
   }
-  // std::endl ends the line and flushes every output, std::flush flushes them; any
-  // other manipulator changes how the values after it are formatted.
+  // std::endl ends the line; std::flush does nothing more, as every message is
+  // flushed to every output as it is written; any other manipulator changes how the
+  // values after it are formatted.
   KavelLogGuard& operator<<(std::ostream& (*manipulator)(std::ostream&));
 
-  bool Passes() const;
+  bool Passes() const { return passes; }
 
-  // Writes a text to the log file alone, whatever the level, through the same
-  // filter: an object's description (KavelObject::LogDescription). Nothing when the
-  // log file is not open or the logger is gone.
+  // Adds a text for the log file alone, whatever the level, shown as any text is:
+  // an object's description (KavelObject::LogDescription). It goes in its place in
+  // the message; nothing of it when the log file is not an output as the message
+  // ends, or the logger is gone.
   void WriteToLogFileAlone(const std::string& text);
 
  private:
-  void WritePrefix(const char* prefix);
   void Text(std::string_view text, bool prefix = false);
+  // Appends what the filter shows to the message, for the log file too when it has
+  // a text of its own.
+  void Append(std::string_view shown);
   std::ostream& Formatter();
   template <class T>
   void Formatted(const T& value) {
@@ -162,7 +167,13 @@ class KavelLogGuard {
 
   KavelLogger* log;
   KAVEL_LOGGING_LEVEL level;
+  bool passes = false;
   LogLineFilter filter;
+  // What every output gets, and, once a text for the log file alone came, what
+  // the log file gets.
+  std::string text;
+  std::string file_text;
+  bool file_differs = false;
   // Made on the first value that needs it: most messages are texts and integers.
   std::unique_ptr<std::ostringstream> formatter;
 };

@@ -133,21 +133,23 @@ std::string ThreadManager::OpenLog() {
   thread_log.clear();
   std::atexit(&ThreadManager::ThreadManagerAtExit);
   // Judged first, without waiting: the stream's own open waits for ever on a FIFO
-  // that nobody reads, and the program with it, as its first thread is made.
+  // that nobody reads, and the program with it, as its first thread is made. The
+  // stream then takes the descriptor that was judged: the name opened again could
+  // lead to whatever was put in its place meanwhile.
   std::string refusal;
   errno = 0;
   const int judged = OpenRegularFileForWriting(kThreadLogPath, &refusal);
   std::string reason = refusal.empty() ? SystemErrorText(errno) : "it is " + refusal;
   if (judged >= 0) {
     errno = 0;
-    thread_log.open(kThreadLogPath, std::ios::out | std::ios::trunc);
-    reason = SystemErrorText(errno);
-    if (thread_log.is_open() && !StillNames(kThreadLogPath, judged)) {
-      thread_log.close();
-      reason = "it was replaced while it was opened";
+    if (!PrepareLogDescriptor(judged, false)) {
+      reason = SystemErrorText(errno);
+      ::close(judged);
+    } else if (AdoptDescriptor(thread_log, judged, false)) {
+      return "";
+    } else {
+      reason = SystemErrorText(errno);
     }
-    ::close(judged);
-    if (thread_log.is_open()) return "";
   }
   // The stream stays failed: nothing is written to the thread log, and the run goes
   // on without it.

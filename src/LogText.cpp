@@ -147,3 +147,13 @@ std::string LogSafeText(std::string_view text) {
   filter.Finish(out);
   return out;
 }
+
+std::string LogLine(std::string_view prefix, std::string_view text) {
+  LogLineFilter filter;
+  std::string out;
+  filter.Add(prefix, out, true);
+  filter.Add(text, out);
+  filter.Finish(out);
+  out += '\n';
+  return out;
+}

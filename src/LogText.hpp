@@ -53,5 +53,8 @@ class LogLineFilter {
 
 // A whole text as a log line shows it (through one LogLineFilter).
 std::string LogSafeText(std::string_view text);
+// A whole line as the logger writes it: the prefix and the text through one
+// LogLineFilter, then the line end.
+std::string LogLine(std::string_view prefix, std::string_view text);
 
 #endif

@@ -5,8 +5,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <vector>
 
+#if defined(__GLIBCXX__)
+#include <ext/stdio_filebuf.h>
+#endif
+
+#include "DescriptorWrite.hpp"
 #include "StringUtils.hpp"
 
 namespace {
@@ -70,7 +76,8 @@ int OpenRegularFile(const std::string& path, std::string* refusal, long long* si
   if (refusal) refusal->clear();
   // Without O_NONBLOCK opening a FIFO waits for a writer; with it, the open
   // returns at once and the kind can be looked at.
-  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  // O_NOCTTY: a terminal named here must not become the program's own.
+  const int fd = AboveStandardDescriptors(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd < 0) return -1;
   long long judged_size = 0;
   if (!KeepOnlyRegular(fd, refusal, &judged_size)) return -1;
@@ -86,7 +93,8 @@ int OpenRegularFileForWriting(const std::string& path, std::string* refusal) {
   if (refusal) refusal->clear();
   // O_NONBLOCK: a FIFO without a reader fails at once (ENXIO) instead of waiting
   // for one. O_NOCTTY: a terminal named here must not become the program's own.
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666);
+  const int fd =
+      AboveStandardDescriptors(::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0666));
   if (fd < 0) {
     const int error = errno;
     // What is there says more than the open's reason ("No such device or address"
@@ -103,9 +111,35 @@ int OpenRegularFileForWriting(const std::string& path, std::string* refusal) {
   return KeepOnlyRegular(fd, refusal, nullptr) ? fd : -1;
 }
 
-bool StillNames(const std::string& path, int fd) {
-  struct stat named;
-  struct stat opened;
-  return ::stat(path.c_str(), &named) == 0 && ::fstat(fd, &opened) == 0 && named.st_dev == opened.st_dev &&
-         named.st_ino == opened.st_ino;
+bool PrepareLogDescriptor(int fd, bool append) {
+  if (!append && ::ftruncate(fd, 0) != 0) return false;
+  // Appending in both cases: the crash line, written beside the stream through a
+  // duplicate of this descriptor, then never lands on a line of the stream's, nor
+  // a line of the stream's on it.
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && ::fcntl(fd, F_SETFL, (flags & ~O_NONBLOCK) | O_APPEND) == 0;
+}
+
+bool AdoptDescriptor(std::ofstream& stream, int fd, bool append) {
+  if (stream.is_open()) stream.close();
+  stream.clear();
+  const std::ios::openmode mode = append ? (std::ios::out | std::ios::app) : std::ios::out;
+#if defined(__GLIBCXX__)
+  // The standard stream has no way to take a descriptor; the library's own file
+  // buffer over one does, and a file buffer's state moves into the stream's own.
+  __gnu_cxx::stdio_filebuf<char> adopted(fd, mode);
+  if (!adopted.is_open()) {
+    ::close(fd);
+    stream.setstate(std::ios::failbit);
+    return false;
+  }
+  stream.rdbuf()->swap(adopted);
+#else
+  // The open descriptor's own name, which leads to the file it has open whatever
+  // now stands under the path.
+  stream.open("/proc/self/fd/" + std::to_string(fd), mode);
+  ::close(fd);
+  if (!stream.is_open()) return false;
+#endif
+  return true;
 }

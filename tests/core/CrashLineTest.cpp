@@ -30,6 +30,14 @@ std::string ReadFile(const std::string& path) {
 
 void Write(const char* line) { WriteCrashLine(line, std::strlen(line)); }
 
+// As the logger hands its file over: a descriptor that appends, which stays the
+// caller's.
+void Keep(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
+  KeepCrashLogFile(fd);
+  if (fd >= 0) close(fd);
+}
+
 // Standard output sent to a file while it lives.
 class StdoutToFile {
  public:
@@ -87,7 +95,7 @@ TEST(CrashLine, KeepsOneDescriptorHoweverManyLogFilesThereAre) {
   for (int i = 1; i <= kFiles; ++i) {
     const std::string path = "kept_" + std::to_string(i) + ".txt";
     MakeFile(path, "");
-    KeepCrashLogFile(path);
+    Keep(path);
   }
   EXPECT_LE(OpenDescriptors(), before + 1);
   Write("crash\n");
@@ -171,7 +179,7 @@ TEST(CrashLine, ATerminalThatTakesNothingHoldsBackNeitherTheFileNorTheEnd) {
     MakeFile(path, "");
     const Terminal terminal = c.terminal;
     const std::string status = RunChild([=] {
-      KeepCrashLogFile(path);
+      Keep(path);
       MakeStandardOutput(terminal);
       Write("the last line\n");
     });
@@ -189,7 +197,7 @@ TEST(CrashLine, TheLogFileHasTheLineBeforeTheTerminal) {
   ASSERT_EQ(pipe(ends), 0);
   const std::string status = RunChild([&] {
     close(ends[0]);
-    KeepCrashLogFile(path);
+    Keep(path);
     if (dup2(ends[1], STDOUT_FILENO) < 0) _exit(53);
     signal(SIGXFSZ, SIG_DFL);
     const rlimit size_now = {8, RLIM_INFINITY};

@@ -3,12 +3,14 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -21,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "CXX11Mutex.hpp"
 #include "KavelLogger.hpp"
 #include "LogCapture.hpp"
 #include "PrivateFullDevice.hpp"
@@ -156,13 +159,139 @@ std::ostream& operator<<(std::ostream& os, const LogsWhileStreamed&) {
   return os << "[value]";
 }
 
-TEST_F(LoggerTest, AMessageStartedInsideAnotherLandsInsideItsLine) {
-  // One output only: a piece is written to each output in turn, so with two the
-  // inner message would run twice.
-  KavelLogger::Instance().RemoveOutput(std::cout);
+// The inner statement ends first, so its line comes first; the outer line keeps its
+// text whole. A piece is formatted once, whatever the number of outputs.
+TEST_F(LoggerTest, AMessageLoggedWhileAnotherIsComputedIsALineOfItsOwnWrittenFirst) {
   KavelInfo() << "outer " << LogsWhileStreamed() << " end" << std::endl;
-  KavelLogger::Instance().AddOutput(std::cout);
-  EXPECT_EQ(capture.Text(), "KAVEL INFO     : outer KAVEL INFO     : inner\n[value] end\n");
+  EXPECT_EQ(capture.Text(), "KAVEL INFO     : inner\nKAVEL INFO     : outer [value] end\n");
+}
+
+// Whatever a statement leaves out, its message is one line of its own (or lines,
+// when its text holds line ends), and nothing of another message lands on it.
+TEST_F(LoggerTest, AMessageEndsWhereItsStatementEnds) {
+  struct Case {
+    const char* name;
+    std::function<void()> log;
+    std::string written;
+  };
+  const std::string info = "KAVEL INFO     : ";
+  const Case cases[] = {
+      {"no line end", [] { KavelInfo() << "no line end"; }, info + "no line end\n"},
+      {"a flush in place of the line end", [] { KavelInfo() << "flushed" << std::flush; }, info + "flushed\n"},
+      {"a text with its own line end", [] { KavelInfo() << "own end\n"; }, info + "own end\n"},
+      {"a text with its own line end and std::endl", [] { KavelInfo() << "own end\n" << std::endl; },
+       info + "own end\n\n"},
+      {"a line end inside", [] { KavelInfo() << "first\nsecond"; }, info + "first\nsecond\n"},
+      {"the prefix alone", [] { KavelInfo(); }, info + "\n"},
+      {"no prefix and nothing else", [] { KavelLogWithPrefix(nullptr); }, ""},
+      {"a line cut at its bound without a line end", [] { KavelInfo() << std::string(5000, 'a'); },
+       info + std::string(LogLineFilter::kMaxLineBytes - info.size(), 'a') + " ... (5000 bytes)\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    capture.Clear();
+    c.log();
+    // Another thread's message, after this one's statement has ended.
+    std::thread([] { KavelWarn() << "next" << std::endl; }).join();
+    EXPECT_EQ(capture.Text(), c.written + "KAVEL WARN     : next\n");
+  }
+}
+
+// Runs the body in a child under an alarm, for a statement that would wait for good;
+// how the child ended and what its log capture got.
+struct ChildEnd {
+  std::string status;
+  std::string log;
+};
+
+ChildEnd RunInChild(const std::function<void()>& body) {
+  int report[2];
+  if (pipe(report) != 0) return {"no pipe", ""};
+  std::fflush(nullptr);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(report[0]);
+    alarm(20);
+    LogCapture log;
+    body();
+    const std::string text = log.Text();
+    if (write(report[1], text.data(), text.size()) < 0) _exit(3);
+    _exit(0);
+  }
+  close(report[1]);
+  ChildEnd end;
+  char buffer[4096];
+  for (ssize_t got; (got = read(report[0], buffer, sizeof(buffer))) > 0;) end.log.append(buffer, static_cast<size_t>(got));
+  close(report[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  end.status = WIFSIGNALED(status) ? "died of signal " + std::to_string(WTERMSIG(status))
+                                   : "exited with status " + std::to_string(WEXITSTATUS(status));
+  return end;
+}
+
+// A piece that waits for another thread to do its work.
+struct WaitsFor {
+  std::function<void()> work;
+};
+std::ostream& operator<<(std::ostream& os, const WaitsFor& waits) {
+  std::thread(waits.work).join();
+  return os << "done";
+}
+
+// Makes and frees logged objects for a while: each takes the registry's mutex and,
+// for its line, the logger's.
+void MakeLoggedObjects(double seconds) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+  while (std::chrono::steady_clock::now() < end) CXX11Mutex made("made by another thread", true);
+}
+
+// A statement's pieces may wait for another thread that logs or changes the
+// logger, and may make logged objects while another thread makes them: the
+// logger's mutex is not held meanwhile, and the registry's is never taken while it
+// is (a window or a timer made inside a statement did both).
+TEST_F(LoggerTest, NoStatementWaitsOnTheLoggerWhateverItsPiecesDo) {
+  const std::string line = "KAVEL INFO     : waited for it: done\n";
+  const struct {
+    const char* name;
+    std::function<void()> other;
+    std::string log;
+  } cases[] = {
+      {"another thread logs a line", [] { KavelWarn() << "another thread's line" << std::endl; },
+       "KAVEL WARN     : another thread's line\n" + line},
+      {"another thread makes and frees a logged object", [] { CXX11Mutex made("made by another thread", true); },
+       "KAVEL_CREATE   : "},
+      {"another thread adds and removes an output",
+       [] {
+         std::ostringstream extra;
+         KavelLogger::Instance().AddOutput(extra);
+         KavelLogger::Instance().RemoveOutput(extra);
+       },
+       line},
+      {"another thread sets the threshold", [] { KavelLogger::Instance().SetGlobalLoggingLevel(KAVEL_LOG_LEVEL_INFO); },
+       line},
+      {"another thread opens a log file", [] { SendLogToFile("other-thread.txt", "header", false); }, line},
+      {"another thread makes logged objects while the statement makes one",
+       [] {
+         std::thread maker([] { MakeLoggedObjects(0.3); });
+         std::this_thread::sleep_for(std::chrono::milliseconds(100));
+         { CXX11Mutex made("made inside the statement", true); }
+         maker.join();
+       },
+       "KAVEL_CREATE   : "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::function<void()> other = c.other;
+    const ChildEnd end = RunInChild([&] { KavelInfo() << "waited for it: " << WaitsFor{other} << std::endl; });
+    EXPECT_EQ(end.status, "exited with status 0");
+    if (c.log == line) {
+      EXPECT_EQ(end.log, line);
+    } else {
+      EXPECT_EQ(end.log.find(c.log), 0u) << end.log;
+      EXPECT_NE(end.log.find(line), std::string::npos) << end.log;
+    }
+  }
 }
 
 // A value whose output operator writes what it holds, as an object's name.
@@ -202,7 +331,7 @@ TEST_F(LoggerTest, EveryPieceReachesTheOutputsAsText) {
        info + "caf\xc3\xa9\n"},
       {"a half character followed by a number", [&] { KavelInfo() << "\xc3" << 5 << std::endl; }, info + "\\xc35\n"},
       {"a half character at the end of a message without a line end", [&] { KavelInfo() << "caf\xc3"; },
-       info + "caf\\xc3"},
+       info + "caf\\xc3\n"},
       {"a line of 65536 bytes", [&] { KavelInfo() << std::string(65536, 'a') << std::endl; },
        info + std::string(LogLineFilter::kMaxLineBytes - info.size(), 'a') + " ... (65536 bytes)\n"},
   };
@@ -226,17 +355,28 @@ TEST_F(LoggerTest, AManipulatorActsOnItsMessageOnly) {
   EXPECT_FALSE(std::cout.flags() & std::ios::hex);
 }
 
+// A piece that lets the other threads run before it is written.
+struct Yields {};
+std::ostream& operator<<(std::ostream& os, const Yields&) {
+  std::this_thread::yield();
+  return os;
+}
+
+// Each message in many pieces, with the other threads running between them, and a
+// third of them without a line end: every line holds its own thread's text, whole.
 TEST_F(LoggerTest, LinesOfDifferentThreadsNeverInterleave) {
-  const int threads = 4;
+  const int threads = 8;
   constexpr int messages = 300;
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t) {
     workers.emplace_back([=] {
       for (int i = 0; i < messages; ++i) {
-        if (i % 2) {
-          KavelInfo() << "thread " << t << " piece " << i << " of " << messages << std::endl;
+        if (i % 3 == 0) {
+          KavelInfo() << "thread " << Yields() << t << " piece " << Yields() << i << " of " << messages;
+        } else if (i % 3 == 1) {
+          KavelInfo() << "thread " << t << Yields() << " piece " << i << Yields() << " of " << messages << std::endl;
         } else {
-          KavelError() << "thread " << t << " piece " << i << " of " << messages << std::endl;
+          KavelError() << "thread " << Yields() << t << " piece " << i << " of " << Yields() << messages << std::endl;
         }
       }
     });
@@ -245,7 +385,7 @@ TEST_F(LoggerTest, LinesOfDifferentThreadsNeverInterleave) {
   std::multiset<std::string> expected;
   for (int t = 0; t < threads; ++t) {
     for (int i = 0; i < messages; ++i) {
-      expected.insert(std::string(i % 2 ? "KAVEL INFO     : " : "KAVEL ERROR    : ") +
+      expected.insert(std::string(i % 3 != 2 ? "KAVEL INFO     : " : "KAVEL ERROR    : ") +
                       StringPrintF("thread %d piece %d of %d", t, i, messages));
     }
   }

@@ -1,20 +1,48 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
 #include "KavelLogger.hpp"
 #include "LogCapture.hpp"
 
-LogCapture::LogCapture() {
+std::string LogCapture::Buffer::Text() const {
+  std::lock_guard<std::mutex> lock(mutex);
+  return text;
+}
+
+void LogCapture::Buffer::Clear() {
+  std::lock_guard<std::mutex> lock(mutex);
+  text.clear();
+}
+
+LogCapture::Buffer::int_type LogCapture::Buffer::overflow(int_type c) {
+  if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+  std::lock_guard<std::mutex> lock(mutex);
+  text += traits_type::to_char_type(c);
+  return c;
+}
+
+std::streamsize LogCapture::Buffer::xsputn(const char* bytes, std::streamsize size) {
+  std::lock_guard<std::mutex> lock(mutex);
+  text.append(bytes, static_cast<size_t>(size));
+  return size;
+}
+
+LogCapture::LogCapture() : stream(&buffer) {
   KavelLogger::Instance().AddOutput(stream);
   TurnLogOn();
 }
 
 LogCapture::~LogCapture() { KavelLogger::Instance().RemoveOutput(stream); }
 
+std::string LogCapture::Text() const { return buffer.Text(); }
+
+void LogCapture::Clear() { buffer.Clear(); }
+
 std::vector<std::string> LogCapture::Lines() const {
   std::vector<std::string> lines;
-  std::istringstream in(stream.str());
+  std::istringstream in(Text());
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
   return lines;

@@ -4,7 +4,6 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -13,8 +12,10 @@
 #include "Allegro5XPrivateConnection.hpp"
 #include "Allegro5XSockets.hpp"
 #include "CrashLine.hpp"
+#include "DescriptorWrite.hpp"
 #include "KavelCrashHooks.hpp"
 #include "KavelLogger.hpp"
+#include "LogText.hpp"
 #include "StringUtils.hpp"
 
 // Last: Xlib defines macros that would clash with the names above.
@@ -23,8 +24,8 @@
 namespace {
 
 // How long a thread that meets the failure second waits for the first one to end
-// the process before it ends it itself: the first one may be held up writing its
-// line behind a log statement of the waiting thread.
+// the process before it ends it itself: the first one writes its line to the log
+// file, which a slow disk may hold up, and ends.
 const int kSecondThreadWaitSeconds = 10;
 
 std::atomic<bool> ending{false};
@@ -33,11 +34,14 @@ std::atomic<bool> ending{false};
 std::atomic<bool> lost_by_xlib{false};
 
 // The lost-connection line, made beforehand for the signal handlers, which may not
-// format or allocate.
-char crash_line[512];
+// format or allocate. Room for the longest line the logger writes: its name shows
+// no line end, so the line is one line, cut by the filter at its bound.
+char crash_line[LogLineFilter::kMaxLineBytes + 64];
 std::atomic<size_t> crash_line_length{0};
 
-std::string DisplayName(const char* name) { return name && *name ? name : "(unknown)"; }
+// As a file's path is shown: the name comes from the environment (DISPLAY) or
+// from the server, and may hold any byte.
+std::string DisplayName(const char* name) { return name && *name ? QuoteFileText(name, kQuotedPathBytes) : "(unknown)"; }
 
 std::string DisplayName(Display* display) { return DisplayName(display ? DisplayString(display) : nullptr); }
 
@@ -58,6 +62,15 @@ std::string ErrorText(Display* display, XErrorEvent* error) {
   _exit(EXIT_FAILURE);
 }
 
+// The line goes as a crash's does: to the log file, then to the terminal only as
+// far as it takes it at once. Through the logger it would wait for the terminal,
+// or for the logger's mutex, held by a thread whose own line waits for a paused
+// pager, and the process would never end. Written only when the logger would write
+// a CRITICAL line: a program that silenced its log gets none.
+void WriteEndLine(const char* line, size_t length) {
+  if (KavelLogger::Writes(KAVEL_LOG_LEVEL_CRITICAL)) WriteCrashLine(line, length);
+}
+
 // The first thread through writes the line and ends the process; every later one
 // waits here and never returns into Xlib, whose callers would go on with a dead
 // connection or call exit themselves.
@@ -66,10 +79,11 @@ std::string ErrorText(Display* display, XErrorEvent* error) {
 // statics (the logger, the registry, Allegro's workers) while the other threads go
 // on using them, and Xlib's dead connection leaves no way to stop those threads
 // first: the main thread may be inside Xlib itself. Every log line is flushed as
-// it ends, so the line below reaches the log before the process goes.
-[[noreturn]] void EndOnce(const std::string& line) {
+// it ends, so the lines before this one are in the log before the process goes.
+[[noreturn]] void EndOnce(const std::string& text) {
   if (!ending.exchange(true)) {
-    KavelCritical() << line << std::endl;
+    const std::string line = LogLine(KavelLogger::LevelPrefix(KAVEL_LOG_LEVEL_CRITICAL), text);
+    WriteEndLine(line.data(), line.size());
     _exit(EXIT_FAILURE);
   }
   WaitForTheFirstToEnd();
@@ -97,10 +111,10 @@ bool XConnectionLost() { return lost_by_xlib.load() || AllegroXSocketClosed(); }
 void EndCrashAfterLoss() {
   if (!XConnectionLost()) return;
   if (!ending.exchange(true)) {
-    WriteCrashLine(crash_line, crash_line_length.load());
+    WriteEndLine(crash_line, crash_line_length.load());
     _exit(EXIT_FAILURE);
   }
-  // Another thread is writing the line through the logger.
+  // Another thread is writing the line.
   WaitForTheFirstToEnd();
 }
 
@@ -117,9 +131,10 @@ void MakeBrokenPipesFailWrites() {
 }
 
 void PrepareCrashLine() {
-  const std::string line = std::string(KavelLogger::LevelPrefix(KAVEL_LOG_LEVEL_CRITICAL)) +
-                           LostText(DisplayName(XDisplayName(nullptr))) + "\n";
-  const size_t length = std::min(line.size(), sizeof(crash_line));
+  const std::string line =
+      LogLine(KavelLogger::LevelPrefix(KAVEL_LOG_LEVEL_CRITICAL), LostText(DisplayName(XDisplayName(nullptr))));
+  // Always fits; should it not, the line is left out rather than shown cut.
+  const size_t length = line.size() <= sizeof(crash_line) ? line.size() : 0;
   crash_line_length.store(0);
   std::memcpy(crash_line, line.data(), length);
   crash_line_length.store(length);
@@ -128,6 +143,7 @@ void PrepareCrashLine() {
 }  // namespace
 
 void InstallXConnectionLossHandlers() {
+  FillClosedStandardDescriptors();
   MakeBrokenPipesFailWrites();
   PrepareCrashLine();
   XSetIOErrorHandler(&OnConnectionLost);

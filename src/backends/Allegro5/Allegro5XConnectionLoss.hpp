@@ -3,8 +3,10 @@
 
 // Makes the end of the X connection (the server gone, or the program's client
 // killed) and any X protocol error but a private connection's end the process once:
-// one CRITICAL line naming the display, then an exit with a failure status, from
-// whichever thread meets the failure first and however it meets it:
+// one CRITICAL line naming the display (to the log file, then to the terminal only
+// as far as it takes it at once: a paused pager does not hold the end), then an
+// exit with a failure status, from whichever thread meets the failure first and
+// however it meets it:
 // - through Xlib's I/O and protocol error handlers. Xlib's own handlers call exit
 //   from each thread that meets the failure, and Allegro's X thread and the
 //   drawing thread meet it together, so their exit handlers ran twice at once and
@@ -21,6 +23,8 @@
 //   other crash takes the course it would have taken without it;
 // - through a window that Allegro cannot make, since OpenGL's X calls find the
 //   connection dead without Xlib's knowing (EndIfAllegroXConnectionLost).
+// It first puts /dev/null in the place of a closed standard descriptor, so that
+// none of Allegro's X connections takes it and gets the terminal's lines.
 // Call it before Allegro's system is installed, so that a loss while Allegro opens
 // its connections is met too, and WatchAllegroXConnections (Allegro5XSockets.hpp)
 // once it is. Allegro

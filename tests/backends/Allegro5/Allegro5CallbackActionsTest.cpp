@@ -268,12 +268,9 @@ KavelEventSource* SelfSource(World& w) {
   }
 }
 
-// What the capture holds so far, read under the logger's own lock: the other
-// threads log meanwhile.
-std::string LogText(const World& w) {
-  const KavelLogGuard hold = KavelLogWithPrefix(nullptr);
-  return w.log->Text();
-}
+// What the capture holds so far (it takes its own lock: the other threads log
+// meanwhile).
+std::string LogText(const World& w) { return w.log->Text(); }
 
 // The action itself, on the callback's thread.
 void RunAction(World& w) {
