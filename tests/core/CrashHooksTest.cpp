@@ -327,6 +327,27 @@ const Crash kSameFaultAfterAStart = {"the same fault twice, the system started a
                                        }
                                      }};
 
+// The same instruction and address from a frame further down the stack: a new
+// crash, as a program meets when it probes the same memory from two places.
+__attribute__((noinline)) void FaultFromDeeper() {
+  volatile char frame[256];
+  frame[0] = 0;
+  FaultAtTheSamePlace();
+  frame[0] = static_cast<char>(frame[0] + 1);
+}
+
+const Crash kSameFaultAtTwoDepths = {"the same fault twice, from two depths of the stack", SIGSEGV, [] {
+                                       fixed_page = NewPage(PROT_NONE, -1);
+                                       for (volatile int i = 0; i < 2; i = i + 1) {
+                                         if (sigsetjmp(recovery, 1) != 0) continue;
+                                         if (i == 0) {
+                                           FaultAtTheSamePlace();
+                                         } else {
+                                           FaultFromDeeper();
+                                         }
+                                       }
+                                     }};
+
 // A crash handed on to the program's handler, which hands it back to the hooks,
 // would go round the two for ever.
 TEST(CrashHooks, ACrashHandedBackToTheHooksEndsByItsOwnSignal) {
@@ -348,6 +369,7 @@ TEST(CrashHooks, ACrashHandedBackToTheHooksEndsByItsOwnSignal) {
       // The program's handler still has each crash that it handles.
       {"started, a handler that recovers, started again", "DHRH", kTwoFaultsRecovered, Exited(0), "theirs;theirs;"},
       {"started, a handler that recovers, started again", "DHRH", kSameFaultAfterAStart, Exited(0), "theirs;theirs;"},
+      {"started, a handler that recovers, started again", "DHRH", kSameFaultAtTwoDepths, Exited(0), "theirs;theirs;"},
   };
   for (const auto& c : cases) {
     const std::string name = std::string(c.crash.name) + ", " + c.name + " (" + c.steps + ")";

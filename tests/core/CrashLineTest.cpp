@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -129,10 +130,11 @@ void SetBlocking(int fd, bool blocking) {
   fcntl(fd, F_SETFL, blocking ? flags & ~O_NONBLOCK : flags | O_NONBLOCK);
 }
 
-enum class Terminal { kFullPipe, kPipeWithoutReader, kStoppedTerminal };
+enum class Terminal { kFullPipe, kPipeWithoutReader, kStoppedTerminal, kSocketWithoutPeer };
 
 // Standard output made a terminal that takes nothing: a pipe to a pager that has
-// paused, one whose reader has gone, or a terminal stopped by its user.
+// paused, one whose reader has gone, a terminal stopped by its user, or a socket
+// whose peer has gone (as a program's output handed to a service that ended).
 void MakeStandardOutput(Terminal terminal) {
   int fd = -1;
   switch (terminal) {
@@ -158,6 +160,13 @@ void MakeStandardOutput(Terminal terminal) {
       if (fd < 0 || tcflow(fd, TCOOFF) != 0) _exit(52);
       break;
     }
+    case Terminal::kSocketWithoutPeer: {
+      int pair[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) _exit(54);
+      fd = pair[0];
+      close(pair[1]);
+      break;
+    }
   }
   if (dup2(fd, STDOUT_FILENO) < 0) _exit(53);
   close(fd);
@@ -173,6 +182,7 @@ TEST(CrashLine, ATerminalThatTakesNothingHoldsBackNeitherTheFileNorTheEnd) {
       {"a full pipe", Terminal::kFullPipe},
       {"a pipe whose reader has gone", Terminal::kPipeWithoutReader},
       {"a stopped terminal", Terminal::kStoppedTerminal},
+      {"a socket whose peer has gone", Terminal::kSocketWithoutPeer},
   };
   for (const auto& c : cases) {
     const std::string path = "held_" + std::to_string(&c - cases) + ".txt";

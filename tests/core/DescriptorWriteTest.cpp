@@ -240,7 +240,17 @@ bool OpenTerminal(int* program, int* reader) {
   return tcsetattr(*program, TCSANOW, &raw) == 0;
 }
 
-enum class Target { kPipe, kFullPipe, kPipeWithoutReader, kTerminal, kStoppedTerminal, kFullSocket, kFile, kNull };
+enum class Target {
+  kPipe,
+  kFullPipe,
+  kPipeWithoutReader,
+  kTerminal,
+  kStoppedTerminal,
+  kFullSocket,
+  kSocketWithoutPeer,
+  kFile,
+  kNull
+};
 
 // Writes a line to the target without waiting, and says what went wrong: whether
 // the write said what it did, whether the reader got what it should, and whether
@@ -282,6 +292,14 @@ std::string WriteLineTo(Target target) {
       takes_it = false;
       break;
     }
+    case Target::kSocketWithoutPeer: {
+      int pair[2];
+      if (socketpair(AF_UNIX, SOCK_STREAM, 0, pair) != 0) return "no socket pair";
+      fd = pair[0];
+      close(pair[1]);
+      takes_it = false;
+      break;
+    }
     case Target::kFile: fd = open("without_waiting.txt", O_RDWR | O_CREAT | O_TRUNC, 0644); break;
     case Target::kNull: fd = open("/dev/null", O_WRONLY); break;
   }
@@ -314,6 +332,7 @@ TEST(DescriptorWrite, WithoutWaitingADescriptorGetsWhatItTakesAtOnce) {
       {"a terminal", Target::kTerminal},
       {"a stopped terminal", Target::kStoppedTerminal},
       {"a full socket", Target::kFullSocket},
+      {"a socket whose peer has gone", Target::kSocketWithoutPeer},
       {"a file", Target::kFile},
       {"/dev/null", Target::kNull},
   };

@@ -94,9 +94,13 @@ TEST(LogLineFilter, ALongLineIsCutAtACharactersEdgeWithItsLength) {
       // 1024 escapes fill the line; none is cut in two.
       {"escapes", {"a" + std::string(2000, '\x1b')}, "a" + Repeat("\\x1b", 1023) + " ... (2001 bytes)"},
       {"two-byte characters", {"a" + Repeat("\xc3\xa9", 3000)}, "a" + Repeat("\xc3\xa9", 2047) + " ... (6001 bytes)"},
-      // Each line has its own bound.
+      // Each line has its own bound, and a cut line tells its own length.
       {"the next line starts anew", {std::string(bound + 10, 'a') + "\nshort\n"},
        std::string(bound, 'a') + " ... (4106 bytes)\nshort\n"},
+      {"a line cut after one that was not", {"\x1b short\n" + std::string(bound + 1, 'b')},
+       "\\x1b short\n" + std::string(bound, 'b') + " ... (4097 bytes)"},
+      {"two cut lines", {std::string(bound + 10, 'a') + "\n" + std::string(bound + 20, 'b')},
+       std::string(bound, 'a') + " ... (4106 bytes)\n" + std::string(bound, 'b') + " ... (4116 bytes)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

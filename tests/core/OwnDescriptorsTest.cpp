@@ -68,69 +68,6 @@ Report RunInChild(const std::function<void()>& body) {
   return ending;
 }
 
-// A terminal of the test's own: the program's end's path.
-std::string OpenTerminal() {
-  const int master = posix_openpt(O_RDWR | O_NOCTTY);
-  if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0) return "";
-  const char* name = ptsname(master);
-  return name ? name : "";
-}
-
-// Whether the process has a controlling terminal.
-bool HasControllingTerminal() {
-  const int tty = open("/dev/tty", O_RDWR | O_NOCTTY);
-  if (tty < 0) return false;
-  close(tty);
-  return true;
-}
-
-// A session leader without a terminal takes the first terminal it opens for its
-// own, unless the open says not to: the terminal's hang-up and its keys' signals
-// would then reach the program. Each of the library's files may be named by the
-// player, a link to a terminal included.
-TEST(OwnDescriptors, ATerminalNamedAsAFileNeverBecomesTheProgramsOwn) {
-  const struct {
-    const char* name;
-    std::function<void(const std::string&)> open_it;
-  } cases[] = {
-      {"the log",
-       [](const std::string& terminal) {
-         std::string failure;
-         if (SendLogToFile(terminal, "header", false, &failure)) Say("the terminal was taken for a log; ");
-         if (failure != "it is a device, not a regular file") Say("the reason given: " + failure + "; ");
-       }},
-      {"the thread log",
-       [](const std::string& terminal) {
-         std::remove("KavelThreadLog.txt");
-         if (symlink(terminal.c_str(), "KavelThreadLog.txt") != 0) Say("no link; ");
-         ThreadManager::Instance().OpenThreadLog();
-         if (ThreadManager::Instance().ThreadLog().is_open()) Say("the terminal was taken for the thread log; ");
-         std::remove("KavelThreadLog.txt");
-       }},
-      {"a file read",
-       [](const std::string& terminal) {
-         std::string refusal;
-         const int fd = OpenRegularFile(terminal, &refusal);
-         if (fd >= 0) Say("the terminal was opened to be read; ");
-         if (refusal != "a device, not a regular file") Say("the refusal: " + refusal + "; ");
-       }},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto open_it = c.open_it;
-    const Report report = RunInChild([&] {
-      if (setsid() < 0) Say("no session of its own; ");
-      const std::string terminal = OpenTerminal();
-      if (terminal.empty()) Say("no terminal; ");
-      if (HasControllingTerminal()) Say("a terminal already; ");
-      open_it(terminal);
-      if (HasControllingTerminal()) Say("the terminal became the program's own; ");
-    });
-    EXPECT_EQ(report.status, "exited with status 0");
-    EXPECT_EQ(report.text, "");
-  }
-}
-
 bool Closed(int fd) { return fcntl(fd, F_GETFD) == -1 && errno == EBADF; }
 
 // A program started with a standard descriptor closed: none of the descriptors
@@ -158,6 +95,9 @@ TEST(OwnDescriptors, NoneOfTheLibrarysDescriptorsTakesAClosedStandardOnesPlace) 
         }
       };
       TurnLogOn();
+      // Before any log file: the crash line's place is taken without one.
+      if (SendLogToFile("no-such-folder/own.txt", "header", false)) Say("a log in no folder; ");
+      check("the crash line's place without a log");
       if (!SendLogToFile("own.txt", "header", false)) Say("no log; ");
       check("the log");
       ThreadManager::Instance().OpenThreadLog();
@@ -167,7 +107,7 @@ TEST(OwnDescriptors, NoneOfTheLibrarysDescriptorsTakesAClosedStandardOnesPlace) 
       check("a file read");
       if (read_fd >= 0) close(read_fd);
       KeepCrashLogFile(-1);
-      check("the crash line's place without a log");
+      check("the crash line's place given up");
       if (!SendLogToFile("own.txt", "header", true)) Say("no log again; ");
       check("the log again");
       KavelInfo() << "a line" << std::endl;

@@ -569,4 +569,44 @@ TEST(Allegro5XCrashAfterLoss, AProgramsOwnChoiceForSigpipeStands) {
   EXPECT_EQ(DescribeStatus(ending.status), "exited with status 0") << Describe(ending);
 }
 
+// The line made beforehand for a crash names the display as text and is one whole
+// line, whatever DISPLAY holds.
+TEST(Allegro5XCrashAfterLoss, TheLineOfACrashAfterTheLossShowsTheDisplaysNameAsTextAndWhole) {
+  RequireDisplay();
+  for (const HostileDisplay& display : HostileDisplays()) {
+    SCOPED_TRACE(display.name);
+    const HostileDisplay* hostile = &display;
+    std::string display_name;
+    const Ending ending = RunCrashAfterStart(
+        "hostile_" + std::to_string(&display - HostileDisplays().data()), true,
+        [=] {
+          SetEarlierSegvAction(SIG_DFL, 0);
+          setenv("DISPLAY", HostileDisplayName(*hostile, std::getenv("DISPLAY")).c_str(), 1);
+        },
+        [] { FaultUnderAlarm(); }, &display_name);
+    EXPECT_EQ(DescribeStatus(ending.status), "exited with status 1") << Describe(ending);
+    const std::string line = LostLineOf(display, display_name);
+    EXPECT_EQ(CountOf(ending.log, line), 1) << Describe(ending);
+    EXPECT_EQ(CountOf(ending.log, "KAVEL CRITICAL : "), 1) << Describe(ending);
+    EXPECT_EQ(CountOf(ending.out, line), 1) << ending.out;
+  }
+}
+
+// A program that has silenced its log gets no line from the end of its display
+// either, and ends all the same.
+TEST(Allegro5XCrashAfterLoss, ACrashAfterTheLossWithTheLogTurnedOffEndsWithoutALine) {
+  RequireDisplay();
+  std::string display_name;
+  const Ending ending = RunCrashAfterStart(
+      "log_off", true, [] { SetEarlierSegvAction(SIG_DFL, 0); },
+      [] {
+        TurnLogOff();
+        FaultUnderAlarm();
+      },
+      &display_name);
+  EXPECT_EQ(DescribeStatus(ending.status), "exited with status 1") << Describe(ending);
+  EXPECT_EQ(CountOf(ending.log, "Lost the connection"), 0) << Describe(ending);
+  EXPECT_EQ(CountOf(ending.out, "Lost the connection"), 0) << ending.out;
+}
+
 }  // namespace

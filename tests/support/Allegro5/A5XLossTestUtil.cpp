@@ -190,7 +190,7 @@ const char* const kMakingWindow = "making";
 // window it ends as the game does, through std::terminate (noexcept: what the
 // window manager throws ends it there, as it ends the game); a child still running
 // when its loop ends exits with 0: the loss went unnoticed.
-[[noreturn]] void RunWindowedProgram(int report_fd, const std::string& log_path) noexcept {
+[[noreturn]] void RunWindowedProgram(int report_fd, const std::string& log_path, bool log_each_frame) noexcept {
   TurnLogOn();
   SendLogToFile(log_path, "connection loss log", false);
   Allegro5System* system = GetAllegro5System();
@@ -206,9 +206,10 @@ const char* const kMakingWindow = "making";
   WriteLine(report_fd, std::to_string(al_get_x_window_id(window->display)));
   close(report_fd);
   const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
-  while (std::chrono::steady_clock::now() < end) {
+  for (long frame = 0; std::chrono::steady_clock::now() < end; ++frame) {
     while (system->GetSystemEvent().type != KAVEL_EVENT_NONE) {}
     window->FlipDisplay();
+    if (log_each_frame) KavelInfo() << "frame " << frame << std::endl;
   }
   _exit(0);
 }
@@ -323,6 +324,36 @@ void RunLossDuringWindowCreationCase(const std::string& name, const std::string&
     tally.Add(run, status, fault);
   }
   tally.Note("the window made before the kill in " + std::to_string(made) + " runs");
+}
+
+const std::vector<HostileDisplay>& HostileDisplays() {
+  static const std::vector<HostileDisplay> displays = [] {
+    std::string long_host;
+    for (int i = 0; i < 3000; ++i) long_host += "\xc3\xa9";
+    return std::vector<HostileDisplay>{
+        {"control bytes, a broken character and a line end", "\x1b]0;owned\x07\xc2\x9b" "2J\xc3\n",
+         [](const std::string&, const std::string& number) {
+           return "unix/\\x1b]0;owned\\x07\\xc2\\x9b2J\\xc3\\x0a" + number;
+         }},
+        // "unix/" and 97 of them fill 199 of the 200 bytes shown.
+        {"3000 two-byte characters", long_host,
+         [](const std::string& host, const std::string& number) {
+           std::string head;
+           for (int i = 0; i < 97; ++i) head += "\xc3\xa9";
+           return "unix/" + head + " ... (" + std::to_string(5 + host.size() + number.size()) + " bytes)";
+         }},
+    };
+  }();
+  return displays;
+}
+
+std::string HostileDisplayName(const HostileDisplay& display, const std::string& number) {
+  return "unix/" + display.host + number;
+}
+
+std::string LostLineOf(const HostileDisplay& display, const std::string& number) {
+  return "KAVEL CRITICAL : Lost the connection to the X display " + display.shown(display.host, number) +
+         "; the program ends.\n";
 }
 
 }  // namespace xloss

@@ -88,8 +88,10 @@ extern const char* const kMakingWindow;
 // main thread is inside Xlib when Allegro's X thread meets the loss too. Without a
 // window it ends as the game does, through std::terminate (noexcept: what the
 // window manager throws ends it there, as it ends the game); a child still running
-// when its loop ends exits with 0: the loss went unnoticed.
-[[noreturn]] void RunWindowedProgram(int report_fd, const std::string& log_path) noexcept;
+// when its loop ends exits with 0: the loss went unnoticed. With log_each_frame it
+// logs a line at each frame, as a game may, so that its main thread waits on the
+// terminal when the terminal takes nothing.
+[[noreturn]] void RunWindowedProgram(int report_fd, const std::string& log_path, bool log_each_frame = false) noexcept;
 // Starts the windowed program in a child; report_fd reads what it says.
 pid_t StartWindowedProgram(const std::string& log_path, int* report_fd);
 
@@ -109,6 +111,20 @@ extern const char* const kNoDisplay;
 std::string RunLossDuringWindowCreationOnce(double delay, const std::string& log_path, int* status, bool* window_made);
 // The moments of the kill spread evenly over 0.05 to 0.3 s, one a run.
 void RunLossDuringWindowCreationCase(const std::string& name, const std::string& file_name);
+
+// DISPLAY may hold any byte: "unix/" and a host part lead to the display's local
+// socket whatever the host part says. Each case: the host part, and the line that
+// names such a display, as the log shows a file's path: escaped and cut after 200
+// bytes, with its line end.
+struct HostileDisplay {
+  const char* name;
+  std::string host;
+  // The text the lines show for "unix/" + host + number.
+  std::string (*shown)(const std::string& host, const std::string& number);
+};
+const std::vector<HostileDisplay>& HostileDisplays();
+std::string HostileDisplayName(const HostileDisplay& display, const std::string& number);
+std::string LostLineOf(const HostileDisplay& display, const std::string& number);
 
 }  // namespace xloss
 
