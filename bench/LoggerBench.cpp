@@ -1,5 +1,9 @@
 #include <benchmark/benchmark.h>
 
+#include <ext/stdio_sync_filebuf.h>
+
+#include <cstdio>
+#include <fstream>
 #include <iostream>
 #include <ostream>
 #include <streambuf>
@@ -35,6 +39,31 @@ class DiscardingOutput {
   std::ostream stream;
 };
 
+// The two outputs of the program, both to /dev/null: the log file (a file stream)
+// and the terminal (a stream over standard output's stdio buffer, as std::cout is).
+class TwoStreams {
+ public:
+  TwoStreams() : terminal_file(std::fopen("/dev/null", "w")), terminal_buffer(terminal_file), terminal(&terminal_buffer) {
+    TurnLogOn();
+    KavelLogger::Instance().RemoveOutput(std::cout);
+    KavelLogger::Instance().AddOutput(log_file);
+    KavelLogger::Instance().AddOutput(terminal);
+  }
+  ~TwoStreams() {
+    KavelLogger::Instance().RemoveOutput(log_file);
+    KavelLogger::Instance().RemoveOutput(terminal);
+    KavelLogger::Instance().AddOutput(std::cout);
+    terminal.flush();
+    std::fclose(terminal_file);
+  }
+
+ private:
+  std::ofstream log_file{"/dev/null"};
+  FILE* terminal_file;
+  __gnu_cxx::stdio_sync_filebuf<char> terminal_buffer;
+  std::ostream terminal;
+};
+
 // Two lines as the image loading writes them, naming the path, on every round.
 void WriteTwoLines(benchmark::State& state, const std::string& name) {
   for (auto _ : state) {
@@ -62,8 +91,30 @@ void BM_LineToEscape(benchmark::State& state) {
   WriteTwoLines(state, name);
 }
 
+// The same plain lines to the program's two kinds of output.
+void BM_PlainLineToTwoStreams(benchmark::State& state) {
+  TwoStreams outputs;
+  const std::string name = "Data/Cities/Chicago.bmp";
+  WriteTwoLines(state, name);
+}
+
+// The plain lines from several threads at once, to a discarding output: what one
+// thread's message holds the others up for.
+void BM_PlainLineFromThreads(benchmark::State& state) {
+  static DiscardingOutput* output = nullptr;
+  if (state.thread_index() == 0) output = new DiscardingOutput();
+  const std::string name = "Data/Cities/Chicago.bmp";
+  WriteTwoLines(state, name);
+  if (state.thread_index() == 0) {
+    delete output;
+    output = nullptr;
+  }
+}
+
 BENCHMARK(BM_PlainLine);
 BENCHMARK(BM_LineToEscape);
+BENCHMARK(BM_PlainLineToTwoStreams);
+BENCHMARK(BM_PlainLineFromThreads)->Threads(4)->UseRealTime();
 
 }  // namespace
 

@@ -68,7 +68,7 @@ const char* const kSyncFailed = "ConfigFile::SaveToFile - failed to sync the fol
 // plain open for ever; without a reader the non-blocking open fails at once
 // (ENXIO) and the save with it.
 bool WriteInPlace(const std::string& path, const std::string& text) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  const int fd = AboveStandardDescriptors(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
   if (fd < 0) {
     LogSaveFailure(kOpenFailed, path, errno);
     return false;
@@ -135,7 +135,8 @@ int CreateTemporaryBeside(int folder_fd, const std::string& name, mode_t mode, s
     const std::string suffix = "." + std::to_string(static_cast<long>(getpid())) + "-" +
                                std::to_string(saves.fetch_add(1)) + "-" + StringPrintF("%016llx", random) + ".tmp";
     temporary = NameCutFor(name, suffix.size(), longest) + suffix;
-    const int fd = ::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    const int fd =
+        AboveStandardDescriptors(::openat(folder_fd, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   errno = EEXIST;
@@ -175,10 +176,10 @@ bool WriteAndReplace(const std::string& target, const std::string& shown, const 
   // that may be written but not read is still saved into, and the sync's failure
   // told.
   int sync_error = 0;
-  int folder_fd = ::open(place.first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int folder_fd = AboveStandardDescriptors(::open(place.first.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (folder_fd < 0 && errno == EACCES) {
     sync_error = errno;
-    folder_fd = ::open(place.first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    folder_fd = AboveStandardDescriptors(::open(place.first.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
   }
   if (folder_fd < 0) {
     LogSaveFailure(kOpenFailed, shown, errno);

@@ -16,6 +16,9 @@ namespace {
 std::atomic<KavelLogger*> logger_instance{nullptr};
 std::atomic<bool> logger_retired{false};
 std::once_flag logger_once;
+// What a message's text is given room for as it starts when the thread's spare is
+// in use: the lines the system writes most are shorter.
+const size_t kLineRoom = 240;
 
 const char* const kPrefixes[] = {"KAVEL INFO     : ", "KAVEL WARN     : ", "KAVEL ERROR    : ",
                                  "KAVEL CRITICAL : ", "KAVEL LOG NONE : "};
@@ -23,6 +26,44 @@ const char* const kPrefixes[] = {"KAVEL INFO     : ", "KAVEL WARN     : ", "KAVE
 KavelLogGuard MakeGuard(const char* prefix, KAVEL_LOGGING_LEVEL level) {
   if (logger_retired.load()) return KavelLogGuard(nullptr, prefix, level);
   return KavelLogGuard(&KavelLogger::Instance(), prefix, level);
+}
+
+}  // namespace
+
+// A thread's room for its messages' text, lent to one guard at a time: most lines
+// would otherwise allocate it anew. Reached through a plain pointer, which may still
+// be read once the thread's own objects are destroyed (the exit handlers run on the
+// main thread after its objects are gone, and log); the keeper frees it at the
+// thread's end, and the thread's later messages do without it.
+struct KavelLogSpare {
+  std::string text;
+  bool lent = false;
+};
+
+namespace {
+
+thread_local KavelLogSpare* thread_spare = nullptr;
+thread_local bool thread_spare_gone = false;
+
+struct SpareKeeper {
+  ~SpareKeeper() {
+    delete thread_spare;
+    thread_spare = nullptr;
+    thread_spare_gone = true;
+  }
+};
+thread_local SpareKeeper spare_keeper;
+
+KavelLogSpare* BorrowSpare() {
+  if (thread_spare_gone) return nullptr;
+  if (!thread_spare) {
+    // Made the thread's own, so that its end frees the spare.
+    static_cast<void>(&spare_keeper);
+    thread_spare = new KavelLogSpare();
+  }
+  if (thread_spare->lent) return nullptr;
+  thread_spare->lent = true;
+  return thread_spare;
 }
 
 }  // namespace
@@ -140,7 +181,15 @@ KavelLogGuard::KavelLogGuard(KavelLogger* logger, const char* prefix, KAVEL_LOGG
   // message can change it; the threshold is read once, so a message is written
   // whole or not at all.
   passes = log != nullptr && level >= log->global_level.load();
-  if (passes && prefix) Text(prefix, true);
+  if (!passes) return;
+  spare = BorrowSpare();
+  if (spare) {
+    text = &spare->text;
+  } else {
+    // Room for a typical line at once, rather than a growth for every few pieces.
+    own_text.reserve(kLineRoom);
+  }
+  if (prefix) Text(prefix, true);
 }
 
 void KavelLogger::WriteMessage(const std::string& text, const std::string* file_text) {
@@ -176,7 +225,7 @@ void KavelLogger::ReportLogFileFailure() {
 }
 
 void KavelLogGuard::Append(std::string_view shown) {
-  text.append(shown.data(), shown.size());
+  text->append(shown.data(), shown.size());
   if (file_differs) file_text.append(shown.data(), shown.size());
 }
 
@@ -186,9 +235,9 @@ void KavelLogGuard::Text(std::string_view piece, bool prefix) {
     Append(piece);
     return;
   }
-  const size_t start = text.size();
-  filter.Add(piece, text, prefix);
-  if (file_differs) file_text.append(text, start, std::string::npos);
+  const size_t start = text->size();
+  filter.Add(piece, *text, prefix);
+  if (file_differs) file_text.append(*text, start, std::string::npos);
 }
 
 std::ostream& KavelLogGuard::Formatter() {
@@ -201,15 +250,20 @@ KavelLogGuard::~KavelLogGuard() {
   if (passes) {
     // A character that no piece completed, or the length of a cut line that did
     // not end.
-    const size_t start = text.size();
-    filter.Finish(text);
-    if (file_differs) file_text.append(text, start, std::string::npos);
+    const size_t start = text->size();
+    filter.Finish(*text);
+    if (file_differs) file_text.append(*text, start, std::string::npos);
   }
   // The message ends here: the next one, of whichever thread, starts a line.
-  if (!text.empty() && text.back() != '\n') text += '\n';
+  if (!text->empty() && text->back() != '\n') *text += '\n';
   if (file_differs && !file_text.empty() && file_text.back() != '\n') file_text += '\n';
-  if (text.empty() && !file_differs) return;
-  log->WriteMessage(text, file_differs ? &file_text : nullptr);
+  if (!text->empty() || file_differs) log->WriteMessage(*text, file_differs ? &file_text : nullptr);
+  if (spare) {
+    text->clear();
+    // A line of megabytes leaves no megabytes behind.
+    if (text->capacity() > 2 * LogLineFilter::kMaxLineBytes) std::string().swap(*text);
+    spare->lent = false;
+  }
 }
 
 KavelLogGuard& KavelLogGuard::operator<<(std::ostream& (*manipulator)(std::ostream&)) {
@@ -233,7 +287,7 @@ KavelLogGuard& KavelLogGuard::operator<<(std::ostream& (*manipulator)(std::ostre
 void KavelLogGuard::WriteToLogFileAlone(const std::string& alone) {
   if (!log) return;
   if (!file_differs) {
-    file_text = text;
+    file_text = *text;
     file_differs = true;
   }
   file_text += LogSafeText(alone);

@@ -25,6 +25,7 @@ enum KAVEL_LOGGING_LEVEL {
 };
 
 class KavelLogGuard;
+struct KavelLogSpare;
 
 // The process-wide logger. A message is put together by its KavelLogGuard alone and
 // reaches the outputs whole when its statement ends: the logger's recursive mutex
@@ -169,9 +170,12 @@ class KavelLogGuard {
   KAVEL_LOGGING_LEVEL level;
   bool passes = false;
   LogLineFilter filter;
-  // What every output gets, and, once a text for the log file alone came, what
-  // the log file gets.
-  std::string text;
+  // What every output gets (the thread's spare room, borrowed until the end, or
+  // the guard's own), and, once a text for the log file alone came, what the log
+  // file gets.
+  KavelLogSpare* spare = nullptr;
+  std::string own_text;
+  std::string* text = &own_text;
   std::string file_text;
   bool file_differs = false;
   // Made on the first value that needs it: most messages are texts and integers.

@@ -1,5 +1,6 @@
 #include "MemFile.hpp"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "DescriptorWrite.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "RegularFile.hpp"
@@ -103,7 +105,11 @@ bool MemFile::ReadFileIntoMemory(long long max_bytes, bool* too_large) {
 
 bool MemFile::WriteFileToDisk() {
   const std::string path = info.path.Path();
-  FILE* file = std::fopen(path.c_str(), "wb");
+  // Not on a closed standard descriptor's number: the terminal's lines would go
+  // into the file.
+  const int fd = AboveStandardDescriptors(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOCTTY | O_CLOEXEC, 0666));
+  FILE* file = fd < 0 ? nullptr : fdopen(fd, "wb");
+  if (!file && fd >= 0) ::close(fd);
   if (!file) {
     throw KavelException(StringPrintF("File::WriteFileToDisk - failed to open file '%s' for writing!\n", path.c_str()));
   }
