@@ -198,7 +198,9 @@ void TurnLogOff();
 // regular file (a FIFO, a device or a folder, which is not opened to write at
 // all, so that a FIFO nobody reads cannot hold the caller) or the header cannot be
 // written; the reason ("it is a FIFO, not a regular file", or the system's) then
-// goes to *failure when given.
+// goes to *failure when given. The file is opened once, and the lines go to what
+// was judged, whatever is put under its name meanwhile; the crash line keeps a
+// duplicate of the same descriptor (CrashLine.hpp).
 // A write to the file that fails later is reported once on the other outputs, and
 // the file is left out from then on.
 bool SendLogToFile(const std::string& path, const std::string& header, bool append, std::string* failure = nullptr);
