@@ -1,5 +1,6 @@
 #include "KavelLogger.hpp"
 
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -16,8 +17,8 @@ namespace {
 std::atomic<KavelLogger*> logger_instance{nullptr};
 std::atomic<bool> logger_retired{false};
 std::once_flag logger_once;
-// What a message's text is given room for as it starts when the thread's spare is
-// in use: the lines the system writes most are shorter.
+// What a message's text is given room for as it starts when the thread's own room
+// is lent already: the lines the system writes most are shorter.
 const size_t kLineRoom = 240;
 
 const char* const kPrefixes[] = {"KAVEL INFO     : ", "KAVEL WARN     : ", "KAVEL ERROR    : ",
@@ -31,35 +32,60 @@ KavelLogGuard MakeGuard(const char* prefix, KAVEL_LOGGING_LEVEL level) {
 }  // namespace
 
 // A thread's room for its messages' text, lent to one guard at a time: most lines
-// would otherwise allocate it anew. Reached through a plain pointer, which may still
-// be read once the thread's own objects are destroyed (the exit handlers run on the
-// main thread after its objects are gone, and log); the keeper frees it at the
-// thread's end, and the thread's later messages do without it.
+// would otherwise allocate it anew.
 struct KavelLogSpare {
   std::string text;
   bool lent = false;
+  KavelLogSpare* previous = nullptr;
+  KavelLogSpare* next = nullptr;
 };
 
 namespace {
 
+// Every thread's room, listed: a leak checker that reads no thread-local storage
+// finds each through the list while its thread lives. A thread's end frees its room
+// (the key's destructor); the main thread's stays to the process's end, for the
+// exit handlers, which log after the main thread's own objects are gone.
+std::mutex spares_mutex;
+KavelLogSpare* spares = nullptr;
+std::once_flag spare_key_once;
+bool spare_key_made = false;
+pthread_key_t spare_key;
 thread_local KavelLogSpare* thread_spare = nullptr;
+// Set once the thread's room is freed: what the thread logs after that, as it
+// ends, takes room of its own.
 thread_local bool thread_spare_gone = false;
 
-struct SpareKeeper {
-  ~SpareKeeper() {
-    delete thread_spare;
-    thread_spare = nullptr;
-    thread_spare_gone = true;
+void FreeSpare(void* data) {
+  KavelLogSpare* spare = static_cast<KavelLogSpare*>(data);
+  {
+    std::lock_guard<std::mutex> lock(spares_mutex);
+    if (spare->previous) spare->previous->next = spare->next;
+    if (spare->next) spare->next->previous = spare->previous;
+    if (spares == spare) spares = spare->next;
   }
-};
-thread_local SpareKeeper spare_keeper;
+  delete spare;
+  thread_spare = nullptr;
+  thread_spare_gone = true;
+}
 
 KavelLogSpare* BorrowSpare() {
   if (thread_spare_gone) return nullptr;
   if (!thread_spare) {
-    // Made the thread's own, so that its end frees the spare.
-    static_cast<void>(&spare_keeper);
-    thread_spare = new KavelLogSpare();
+    std::call_once(spare_key_once, [] { spare_key_made = pthread_key_create(&spare_key, &FreeSpare) == 0; });
+    if (!spare_key_made) {
+      thread_spare_gone = true;
+      return nullptr;
+    }
+    KavelLogSpare* made = new KavelLogSpare();
+    {
+      std::lock_guard<std::mutex> lock(spares_mutex);
+      made->next = spares;
+      if (spares) spares->previous = made;
+      spares = made;
+    }
+    pthread_setspecific(spare_key, made);
+    thread_spare = made;
   }
   if (thread_spare->lent) return nullptr;
   thread_spare->lent = true;
