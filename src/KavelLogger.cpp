@@ -69,23 +69,29 @@ void FreeSpare(void* data) {
   thread_spare_gone = true;
 }
 
+// Once a thread: out of the way of every message's path.
+__attribute__((noinline)) void MakeThreadSpare() {
+  std::call_once(spare_key_once, [] { spare_key_made = pthread_key_create(&spare_key, &FreeSpare) == 0; });
+  if (!spare_key_made) {
+    thread_spare_gone = true;
+    return;
+  }
+  KavelLogSpare* made = new KavelLogSpare();
+  {
+    std::lock_guard<std::mutex> lock(spares_mutex);
+    made->next = spares;
+    if (spares) spares->previous = made;
+    spares = made;
+  }
+  pthread_setspecific(spare_key, made);
+  thread_spare = made;
+}
+
 KavelLogSpare* BorrowSpare() {
-  if (thread_spare_gone) return nullptr;
   if (!thread_spare) {
-    std::call_once(spare_key_once, [] { spare_key_made = pthread_key_create(&spare_key, &FreeSpare) == 0; });
-    if (!spare_key_made) {
-      thread_spare_gone = true;
-      return nullptr;
-    }
-    KavelLogSpare* made = new KavelLogSpare();
-    {
-      std::lock_guard<std::mutex> lock(spares_mutex);
-      made->next = spares;
-      if (spares) spares->previous = made;
-      spares = made;
-    }
-    pthread_setspecific(spare_key, made);
-    thread_spare = made;
+    if (thread_spare_gone) return nullptr;
+    MakeThreadSpare();
+    if (!thread_spare) return nullptr;
   }
   if (thread_spare->lent) return nullptr;
   thread_spare->lent = true;
