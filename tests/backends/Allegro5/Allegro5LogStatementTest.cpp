@@ -11,7 +11,6 @@
 #include <functional>
 #include <string>
 
-#include "AllegroDisplayFixture.hpp"
 #include "Allegro5System.hpp"
 #include "KavelLibrary.hpp"
 #include "KavelLogger.hpp"
@@ -93,9 +92,6 @@ const int kWrongLog = 30;
   // The log goes to the capture; the terminal keeps only the sanitizers' reports.
   const int quiet = open("/dev/null", O_WRONLY);
   if (quiet >= 0) dup2(quiet, STDOUT_FILENO);
-  // The drivers stay loaded once Allegro is uninstalled, so that the leak checker
-  // can name what they keep.
-  PinOpenGLDrivers();
   LogCapture* log = new LogCapture();
   KavelSystem* system = GetAllegro5System();
   if (!system || !(system->Initialize(2047) & KAVEL_SYSTEM)) _exit(10);
