@@ -1,6 +1,7 @@
 #include "KavelCrashHooks.hpp"
 
 #include <signal.h>
+#include <sys/syscall.h>
 #include <ucontext.h>
 #include <unistd.h>
 
@@ -144,8 +145,13 @@ bool IsOurs(const struct sigaction& action) {
 
 void CrashProcess() {
   AskFilter();
-  // _exit, not abort(): abort() would raise SIGABRT again and come back here.
-  _exit(EXIT_FAILURE);
+  // Not abort(): abort() would raise SIGABRT again and come back here.
+  EndProcessNow(EXIT_FAILURE);
+}
+
+void EndProcessNow(int status) {
+  syscall(SYS_exit_group, status);
+  _exit(status);
 }
 
 void AbortSignalHandler(int) { CrashProcess(); }

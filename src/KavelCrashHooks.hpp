@@ -5,6 +5,11 @@
 // no exit handlers, no flushing (every finished log line is already flushed). The
 // crash filter, when one is set, is asked first.
 [[noreturn]] void CrashProcess();
+// Ends the process at once with the status, as _exit does, through the system call
+// itself: what a runtime hooks to _exit (a sanitizer flushes standard output there)
+// would wait, for good, on a terminal that takes nothing while another thread's
+// line waits on it. Safe in a signal handler.
+[[noreturn]] void EndProcessNow(int status);
 void AbortSignalHandler(int signal);
 
 // Routes SIGABRT and std::terminate to CrashProcess, and takes SIGSEGV, SIGBUS,

@@ -59,7 +59,7 @@ std::string ErrorText(Display* display, XErrorEvent* error) {
 [[noreturn]] void WaitForTheFirstToEnd() {
   timespec wait = {kSecondThreadWaitSeconds, 0};
   while (nanosleep(&wait, &wait) != 0) {}
-  _exit(EXIT_FAILURE);
+  EndProcessNow(EXIT_FAILURE);
 }
 
 // The line goes as a crash's does: to the log file, then to the terminal only as
@@ -75,7 +75,7 @@ void WriteEndLine(const char* line, size_t length) {
 // waits here and never returns into Xlib, whose callers would go on with a dead
 // connection or call exit themselves.
 //
-// The end is _exit, not exit: exit runs the exit handlers and the destructors of
+// The end is _exit's, not exit's: exit runs the exit handlers and the destructors of
 // statics (the logger, the registry, Allegro's workers) while the other threads go
 // on using them, and Xlib's dead connection leaves no way to stop those threads
 // first: the main thread may be inside Xlib itself. Every log line is flushed as
@@ -84,7 +84,7 @@ void WriteEndLine(const char* line, size_t length) {
   if (!ending.exchange(true)) {
     const std::string line = LogLine(KavelLogger::LevelPrefix(KAVEL_LOG_LEVEL_CRITICAL), text);
     WriteEndLine(line.data(), line.size());
-    _exit(EXIT_FAILURE);
+    EndProcessNow(EXIT_FAILURE);
   }
   WaitForTheFirstToEnd();
 }
@@ -112,7 +112,7 @@ void EndCrashAfterLoss() {
   if (!XConnectionLost()) return;
   if (!ending.exchange(true)) {
     WriteEndLine(crash_line, crash_line_length.load());
-    _exit(EXIT_FAILURE);
+    EndProcessNow(EXIT_FAILURE);
   }
   // Another thread is writing the line.
   WaitForTheFirstToEnd();
