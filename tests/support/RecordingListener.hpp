@@ -12,6 +12,10 @@
 // run a test's action on each one (to subscribe, leave or destroy mid-emission).
 class RecordingListener : public KavelEventListener {
  public:
+  // Its delivery reads its own members: a thread still delivering to it when it
+  // goes is waited out before they go.
+  ~RecordingListener() override { StopListeningAndWait(); }
+
   struct Received {
     KavelEvent event;
     KavelThread* thread;

@@ -231,7 +231,7 @@ TEST_F(Allegro5EndToEndTest, DeviceEventsQueuedWhenTheirWindowClosesNoLongerName
     return false;
   };
   ASSERT_TRUE(Eventually([&] { return arrived(KAVEL_EVENT_KEY_UP) && arrived(KAVEL_EVENT_MOUSE_BUTTON_UP); }));
-  arrivals.StopListening();
+  arrivals.StopListeningAndWait();
   int device_events = 0;
   for (const RecordingListener::Received& r : arrivals.Events()) {
     if (r.event.window == window && r.event.source != static_cast<KavelEventSource*>(window)) ++device_events;
