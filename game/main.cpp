@@ -1,11 +1,10 @@
-#include <signal.h>
-
 #include <cstdlib>
 #include <iostream>
 #include <string>
 
 #include "Allegro5Image.hpp"
 #include "Allegro5System.hpp"
+#include "DescriptorWrite.hpp"
 #include "Game.hpp"
 #include "GameGlobals.hpp"
 #include "KavelColor.hpp"
@@ -16,31 +15,9 @@
 #include "KavelSystem.hpp"
 #include "KavelTimer.hpp"
 
-namespace {
-
-// Does nothing: its being there makes a write to a pipe whose reader has gone fail
-// with EPIPE instead of ending the process.
-void OnBrokenPipe(int) {}
-
-// A game whose terminal went away (its output piped to a pager that was closed)
-// plays on: every line the log writes there from the first on fails instead. The
-// system makes the same choice when it starts, too late for the lines before it.
-// A handler rather than an ignored signal, so that it does not pass to programs
-// the process starts; a choice the process was started with stands.
-void MakeBrokenPipesFailWrites() {
-  struct sigaction now = {};
-  if (sigaction(SIGPIPE, nullptr, &now) != 0) return;
-  if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
-  struct sigaction ours = {};
-  ours.sa_handler = &OnBrokenPipe;
-  ours.sa_flags = SA_RESTART;
-  sigemptyset(&ours.sa_mask);
-  sigaction(SIGPIPE, &ours, nullptr);
-}
-
-}  // namespace
-
 int main() {
+  // A game whose terminal went away plays on, from its first line: the system
+  // makes the same choice when it starts, too late for the lines before it.
   MakeBrokenPipesFailWrites();
   TurnLogOn();
   std::string log_failure;

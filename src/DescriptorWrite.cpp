@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -164,4 +165,21 @@ void FillClosedStandardDescriptors() {
       close(null);
     }
   }
+}
+
+namespace {
+
+void OnBrokenPipe(int) {}
+
+}  // namespace
+
+void MakeBrokenPipesFailWrites() {
+  struct sigaction now = {};
+  if (sigaction(SIGPIPE, nullptr, &now) != 0) return;
+  if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
+  struct sigaction ours = {};
+  ours.sa_handler = &OnBrokenPipe;
+  ours.sa_flags = SA_RESTART;
+  sigemptyset(&ours.sa_mask);
+  sigaction(SIGPIPE, &ours, nullptr);
 }

@@ -36,4 +36,12 @@ int AboveStandardDescriptors(int fd);
 // terminal to whatever took its number.
 void FillClosedStandardDescriptors();
 
+// Makes a write to a pipe or socket whose reader has gone fail with EPIPE instead
+// of ending the process: a program whose terminal went away (its output piped to a
+// pager that was closed) plays on, and Xlib reports a closed connection as the
+// lost connection it is. A handler that does nothing rather than an ignored
+// signal, so that the choice does not pass to programs the process starts; a
+// choice the process made or was started with stands.
+void MakeBrokenPipesFailWrites();
+
 #endif

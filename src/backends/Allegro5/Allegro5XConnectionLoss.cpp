@@ -100,10 +100,6 @@ int OnProtocolError(Display* display, XErrorEvent* error) {
   EndOnce("The X display " + DisplayName(display) + " reported an error: " + text + "; the program ends.");
 }
 
-// Does nothing: its being there makes a write to a closed socket fail with EPIPE,
-// which Xlib reports as the lost connection it is.
-void OnBrokenPipe(int) {}
-
 // Safe in a signal handler: reads atomics and polls.
 bool XConnectionLost() { return lost_by_xlib.load() || AllegroXSocketClosed(); }
 
@@ -116,18 +112,6 @@ void EndCrashAfterLoss() {
   }
   // Another thread is writing the line.
   WaitForTheFirstToEnd();
-}
-
-void MakeBrokenPipesFailWrites() {
-  struct sigaction now = {};
-  if (sigaction(SIGPIPE, nullptr, &now) != 0) return;
-  // A program's own choice for SIGPIPE stands.
-  if ((now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) return;
-  struct sigaction ours = {};
-  ours.sa_handler = &OnBrokenPipe;
-  ours.sa_flags = SA_RESTART;
-  sigemptyset(&ours.sa_mask);
-  sigaction(SIGPIPE, &ours, nullptr);
 }
 
 void PrepareCrashLine() {
