@@ -134,6 +134,16 @@ bool IsWhiteSpaceOnly(const std::string& text) {
   return std::all_of(text.begin(), text.end(), [](char c) { return IsWhiteSpace(c); });
 }
 
+// The text from its first byte that is not white space up to the white space after
+// it (or its end).
+std::string FirstWord(const std::string& text) {
+  size_t start = 0;
+  while (start < text.size() && IsWhiteSpace(text[start])) ++start;
+  size_t end = start;
+  while (end < text.size() && !IsWhiteSpace(text[end])) ++end;
+  return text.substr(start, end - start);
+}
+
 // Whether a number read from the start of text up to end is the whole text, but
 // for white space around it. A NUL byte ends the number's reading, not the text.
 bool IsWholeText(const std::string& text, const char* end) {
@@ -258,6 +268,13 @@ std::string Refusal(const KeyDefaults& key, double number, const std::string& te
     case LAUNCHER_STRING: {
       const LauncherString launchers = ReadLauncherString(text);
       if (!launchers.has_count) return "which does not start with the number of launchers";
+      // The count is a count like the others, up to the white space after it: the
+      // setup would take '2.25 0.75' for two launchers at 0.25 and 0.75, and
+      // '4294967297 0.5' for one.
+      int count = 0;
+      const Conversion conversion = ConvertInt(FirstWord(text), count);
+      if (conversion == NOT_A_NUMBER) return "whose number of launchers is not a whole number";
+      if (conversion == OUT_OF_RANGE) return "whose number of launchers is out of the range of an int";
       if (launchers.count < 1) {
         return std::string("which sets up no launcher: the enemy would never fire, ") + kNeverEnds;
       }

@@ -45,18 +45,19 @@ class GameConfig {
   // Fills difficulty_settings from the section "AI", creating missing keys with
   // empty values. A number's whole text, but for white space around it, must be
   // the number, in its type's range: an int key takes whole numbers only, and so
-  // does the player's spread, a count too. Every value of every difficulty is read
-  // and judged, after one that fails too; a value that does not convert leaves its
-  // field as it was. Values that would leave a game undefined, or one that could be
-  // neither won nor lost, are refused (false): numbers that are not finite,
-  // missile speeds of 0 or below, negative counts, radii, depths, widths,
-  // durations and times, a share of the city outside 0 to 1, an enemy's launcher
-  // string that is not its count (at least 1) and that many positions from 0 to 1
-  // with nothing after them, an enemy's time between launches or explosion time
-  // too long, and an enemy missile speed too slow, for the game's steps ever to
-  // use up, and every text that a game's setup would refuse. Each value is judged
-  // alone. Each value that fails gets an ERROR line naming its file, key,
-  // difficulty and value, the value quoted as QuoteFileText shows it.
+  // do the player's spread and the enemy's number of launchers, counts too. Every
+  // value of every difficulty is read and judged, after one that fails too; a
+  // value that does not convert leaves its field as it was. Values that would
+  // leave a game undefined, or one that could be neither won nor lost, are
+  // refused (false): numbers that are not finite, missile speeds of 0 or below,
+  // negative counts, radii, depths, widths, durations and times, a share of the
+  // city outside 0 to 1, an enemy's launcher string that is not its count (a
+  // whole number, at least 1) and that many positions from 0 to 1 with nothing
+  // after them, an enemy's time between launches or explosion time too long, and
+  // an enemy missile speed too slow, for the game's steps ever to use up, and
+  // every text that a game's setup would refuse. Each value is judged alone. Each
+  // value that fails gets an ERROR line naming its file, key, difficulty and
+  // value, the value quoted as QuoteFileText shows it.
   bool ReadStoredConfig();
   // -1, with two ERROR lines, the second naming the file and the key, when "seed"
   // in "RAND" is missing or its text is not a whole number of the int range.

@@ -62,6 +62,16 @@ void RequirePlayable(const GameSettings& s) {
   Require(flight - s.enemy_missile_speed * step < flight);
   for (float fraction : launchers.fractions) Require(fraction >= 0.0f && fraction <= 1.0f);
   for (char c : launchers.after) Require(c == ' ' || (c >= '\t' && c <= '\r'));
+  // The enemy's number of launchers is a whole number, with white space or
+  // nothing after it, and the number the setup reads.
+  {
+    const std::string& text = s.enemy_launcher_string;
+    char* end = nullptr;
+    const long count = std::strtol(text.c_str(), &end, 10);
+    Require(end != text.c_str() && count == launchers.count);
+    const size_t at = static_cast<size_t>(end - text.c_str());
+    Require(at == text.size() || text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'));
+  }
   // The player's spread is the whole text, but for white space around it.
   const std::string& spread = s.player_launcher_string;
   char* end = nullptr;

@@ -1063,6 +1063,8 @@ bool SetupThrows(AI& side, const GameSettings& settings) {
 // program at its start and not when its difficulty is chosen.
 TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudgeThem) {
   const char* const launchers = "which does not start with the number of launchers";
+  const char* const count = "whose number of launchers is not a whole number";
+  const char* const count_range = "whose number of launchers is out of the range of an int";
   const char* const no_spread = "which is not a whole number of missiles per spread";
   const char* const spread = "which is not a spread of 1, 3, 5 or 7 missiles";
   const char* const colors = "which is not 'RGB', 'CMY' or 'WWW'";
@@ -1080,6 +1082,19 @@ TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudge
       {"enemy_launcher_string", "1 1.5", "whose launcher position #0 is not between 0 and 1", true},
       {"enemy_launcher_string", "many", launchers},
       {"enemy_launcher_string", "2 0.25", "whose launcher position #1 is missing or not a number"},
+      // The count is a count like the others: white space around it, a sign and a
+      // leading zero as they take them.
+      {"enemy_launcher_string", "+2\t0.25 0.75 ", nullptr},
+      {"enemy_launcher_string", "01 0.5", nullptr},
+      // The setup plays the number the count begins with, and reads the rest of
+      // it as a position.
+      {"enemy_launcher_string", "1.5", count, true},
+      {"enemy_launcher_string", "2.25 0.75", count, true},
+      {"enemy_launcher_string", "1+0.5", count, true},
+      {"enemy_launcher_string", "0.5 0.5", count, true},
+      {"enemy_launcher_string", "1e308", count_range},
+      // The setup's count wraps to 1.
+      {"enemy_launcher_string", "4294967297 0.5", count_range, true},
       {"player_launcher_string", "1", nullptr},
       {"player_launcher_string", "3", nullptr},
       {"player_launcher_string", "5", nullptr},
