@@ -1,5 +1,8 @@
 #include "KavelEventHandler.hpp"
 
+#include <optional>
+#include <thread>
+
 #include "KavelCallbackScope.hpp"
 #include "KavelMutex.hpp"
 #include "KavelThread.hpp"
@@ -193,45 +196,80 @@ KavelEvent KavelEventHandler::PeekNextEvent(KavelThread* thread) {
   return queue.empty() ? KavelEvent() : queue.front();
 }
 
-KavelEvent KavelEventHandler::WaitForEvent(KavelThread* thread) {
-  static const char* const site = "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)";
-  if (!ConditionVarMade()) return KavelEvent();
-  KavelEvent event;
-  if (!TakeSoon(event, thread, site)) {
-    // The second look and the start of the wait both happen under the condition
-    // variable's lock, after the count went up: see RespondToEvent for why no
-    // producer then leaves this waiter asleep.
-    cond_var->Lock();
-    sleepers.fetch_add(1);
-    waiter_met.store(false);
-    const bool taken = TakeQueued(event, thread, site);
-    if (!taken) cond_var->WaitLocked();
-    sleepers.fetch_sub(1);
-    cond_var->Unlock();
-    if (!taken) return TakeNextEvent(thread);
+class KavelEventHandler::WaitEntry {
+ public:
+  explicit WaitEntry(KavelEventHandler* handler) : handler(handler) {
+    handler->waits_inside.fetch_add(1);
+    open = !handler->waits_closed.load();
   }
-  if (delay_emit) EmitEvent(event, thread);
+  ~WaitEntry() { handler->waits_inside.fetch_sub(1); }
+  WaitEntry(const WaitEntry&) = delete;
+  WaitEntry& operator=(const WaitEntry&) = delete;
+  bool Open() const { return open; }
+
+ private:
+  KavelEventHandler* const handler;
+  bool open;
+};
+
+KavelEventHandler::Waited KavelEventHandler::Await(KavelEvent& event, KavelThread* thread, const double* seconds,
+                                                   const char* site) {
+  const WaitEntry entry(this);
+  if (!entry.Open() || !ConditionVarMade()) return Waited::kEnded;
+  if (TakeSoon(event, thread, site)) return Waited::kTaken;
+  // The second look and the start of the wait both happen under the condition
+  // variable's lock, after the count went up: see RespondToEvent for why no
+  // producer then leaves this waiter asleep. CloseWaits raises its flag before it
+  // passes through the same lock, so a waiter that saw the flag down is asleep by
+  // the time it is woken.
+  cond_var->Lock();
+  sleepers.fetch_add(1);
+  waiter_met.store(false);
+  const bool taken = TakeQueued(event, thread, site);
+  const bool closed = !taken && waits_closed.load();
+  int timed_out = 0;
+  if (!taken && !closed) timed_out = seconds ? cond_var->WaitForLocked(*seconds) : (cond_var->WaitLocked(), 0);
+  sleepers.fetch_sub(1);
+  cond_var->Unlock();
+  if (taken) return Waited::kTaken;
+  if (closed) return Waited::kEnded;
+  if (timed_out) return Waited::kTimedOut;
+  // Woken: the next event as TakeNextEvent takes it, the empty one if it is gone.
+  if (TakeQueued(event, thread, "KavelEvent KavelEventHandler::TakeNextEvent(KavelThread*)")) return Waited::kTaken;
+  return KavelStoppableWait::CallingThreadAskedToStop() ? Waited::kEnded : Waited::kNone;
+}
+
+// Nothing of the handler is read once the wait has left it, unless it passes on
+// what the wait took: a free may have begun meanwhile.
+KavelEvent KavelEventHandler::WaitForEvent(KavelThread* thread) {
+  const bool emit = delay_emit;
+  KavelEvent event;
+  const Waited waited = Await(event, thread, nullptr, "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)");
+  // A wake-up passes on what it took, the empty event included.
+  if (emit && waited != Waited::kEnded) EmitEvent(event, thread);
   return event;
 }
 
 KavelEvent KavelEventHandler::WaitForEvent(double seconds, KavelThread* thread) {
-  static const char* const site = "KavelEvent KavelEventHandler::WaitForEvent(double, KavelThread*)";
-  if (!ConditionVarMade()) return KavelEvent();
+  const bool emit = delay_emit;
   KavelEvent event;
-  if (!TakeSoon(event, thread, site)) {
-    cond_var->Lock();
-    sleepers.fetch_add(1);
-    waiter_met.store(false);
-    const bool taken = TakeQueued(event, thread, site);
-    const int timed_out = taken ? 0 : cond_var->WaitForLocked(seconds);
-    sleepers.fetch_sub(1);
-    cond_var->Unlock();
-    if (timed_out) return KavelEvent();
-    if (!taken) return TakeNextEvent(thread);
-  }
-  if (delay_emit) EmitEvent(event, thread);
+  const Waited waited =
+      Await(event, thread, &seconds, "KavelEvent KavelEventHandler::WaitForEvent(double, KavelThread*)");
+  if (emit && (waited == Waited::kTaken || waited == Waited::kNone)) EmitEvent(event, thread);
   return event;
 }
+
+void KavelEventHandler::CloseWaits() {
+  waits_closed.store(true);
+  if (ConditionVarMade()) {
+    cond_var->Lock();
+    cond_var->Broadcast();
+    cond_var->Unlock();
+  }
+  while (waits_inside.load() != 0) std::this_thread::yield();
+}
+
+void KavelEventHandler::ReopenWaits() { waits_closed.store(false); }
 
 bool KavelEventHandler::TakeSoon(KavelEvent& event, KavelThread* thread, const char* site) {
   // The count of queued events spares an empty queue's lock: a consumer that has
@@ -253,9 +291,18 @@ bool KavelEventHandler::TakeQueued(KavelEvent& event, KavelThread* thread, const
 }
 
 KavelEvent KavelEventHandler::WaitForEventType(KAVEL_EVENT_TYPE type, KavelThread* thread) {
+  static const char* const site = "KavelEvent KavelEventHandler::WaitForEvent(KavelThread*)";
+  const bool emit = delay_emit;
+  // The whole loop is one wait, which a free waits for, but for a handler that
+  // passes on what it takes: the listeners of that delivery may free the handler,
+  // and their free would then wait for its own caller.
+  std::optional<WaitEntry> whole;
+  if (!emit) whole.emplace(this);
   for (;;) {
-    if (!ConditionVarMade()) return KavelEvent();
-    const KavelEvent event = WaitForEvent(thread);
+    KavelEvent event;
+    const Waited waited = Await(event, thread, nullptr, site);
+    if (waited == Waited::kEnded) return KavelEvent();
+    if (emit) EmitEvent(event, thread);
     if (event.type == type) return event;
   }
 }

@@ -64,13 +64,16 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   // Blocks until an event is queued. A wait that is woken and finds the queue
   // empty (another consumer was first, or the late signal of an event that an
   // earlier take already had) returns the empty event, and so does a wait on a
-  // handler whose condition variable is not made.
+  // handler whose condition variable is not made. A thread asked to stop is woken
+  // and does not sleep here again; one that waits while the handler is destroyed
+  // is woken and gets the empty event, and the handler goes once it has left.
   KavelEvent WaitForEvent(KavelThread* thread);
   // As above for at most `seconds`; the empty event when the time ran out.
   KavelEvent WaitForEvent(double seconds, KavelThread* thread);
   // Waits until an event of the type comes; the events of other types taken
-  // meanwhile are lost. Gives up with the empty event once the condition variable
-  // is gone, instead of spinning.
+  // meanwhile are lost. Gives up with the empty event once no wait can sleep any
+  // more (the condition variable is gone, the handler is being destroyed, or the
+  // calling thread was asked to stop), instead of spinning.
   KavelEvent WaitForEventType(KAVEL_EVENT_TYPE type, KavelThread* thread);
   // Move the matching events out of the queue, oldest first; the rest keep order.
   std::vector<KavelEvent> FilterEvents(KAVEL_EVENT_TYPE type, KavelThread* thread);
@@ -97,6 +100,14 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   KavelConditionVar* ConditionVar() const { return cond_var; }
 
  protected:
+  // For a backend's Destroy, before it frees the condition variable and the mutex:
+  // wakes every wait on this handler and returns once each has left; from then on
+  // until ReopenWaits (the next Create's last step) a wait returns the empty event
+  // at once. A wait's own delivery of what it took (with delay_emit set) comes
+  // after it has left, so a listener there may free the handler.
+  void CloseWaits();
+  void ReopenWaits();
+
   // RespondToEvent for several events at once, in order: all of them are queued
   // under one hold of the mutex (under RespondToEvent's call-site text); then,
   // with the mutex released, each is signalled and, unless delay_emit is set,
@@ -159,6 +170,13 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   };
   using EventQueue = std::deque<KavelEvent, CachedAllocator<KavelEvent>>;
 
+  // A wait on the handler from its first look to its last, counted in `waits_inside`.
+  class WaitEntry;
+  enum class Waited { kTaken, kNone, kTimedOut, kEnded };
+  // One wait without its delivery: the event taken, or why there is none (kEnded:
+  // no wait can sleep on this handler or this thread any more).
+  Waited Await(KavelEvent& event, KavelThread* thread, const double* seconds, const char* site);
+
   bool ConditionVarMade() const;
   // Removes the oldest event into `event` under the mutex, naming the thread and
   // site; false when the queue is empty.
@@ -185,6 +203,11 @@ class KavelEventHandler : public KavelObject, public KavelEventListener, public 
   // Set by the first producer that passes through the condition variable's lock
   // after a waiter counted itself in; cleared by each waiter as it counts in.
   std::atomic<bool> waiter_met{false};
+  // The waits inside the handler, and whether they are closed: a wait counts in,
+  // then looks at the flag; CloseWaits raises the flag, then looks at the count,
+  // so of the two at least one sees the other.
+  std::atomic<int> waits_inside{0};
+  std::atomic<bool> waits_closed{false};
 };
 
 #endif

@@ -67,10 +67,8 @@ void KavelLibrary::ShutDown() {
   }
   // A system deleted here would be shut down here: nothing goes unless all may.
   for (const auto& entry : library->systems) {
-    if (entry.second && !entry.second->OnWindowThread()) {
-      KavelThread::LogRefusal("KavelLibrary::ShutDown - refusing to shut down",
-                              "a system is shut down only on the thread that made its window manager, which owns its "
-                              "windows.");
+    if (entry.second && !entry.second->OnOwningThread()) {
+      KavelThread::LogRefusal("KavelLibrary::ShutDown - refusing to shut down", kOwningThreadRule);
       return;
     }
   }

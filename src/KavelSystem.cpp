@@ -1,6 +1,7 @@
 #include "KavelSystem.hpp"
 
 #include <cstdlib>
+#include <vector>
 
 #include "KavelCallbackScope.hpp"
 #include "KavelClipboard.hpp"
@@ -15,6 +16,7 @@
 #include "KavelTimer.hpp"
 #include "KavelWindowManager.hpp"
 #include "ProgramTime.hpp"
+#include "StringUtils.hpp"
 
 KavelEvent last_system_event;
 float system_timer_rate = 1.0f / 60.0f;
@@ -43,6 +45,10 @@ bool HasBit(int states, int bit) { return (states & (1 << bit)) != 0; }
 
 }  // namespace
 
+const char* const kOwningThreadRule =
+    "the system is started and shut down, and its objects and windows made and freed, only on the thread that "
+    "started it.";
+
 const char* const kShutdownInsideDeliveryRule =
     "what the delivery runs on would be freed under it, and the delivery would go on in freed memory; shut down once "
     "it has returned.";
@@ -56,13 +62,21 @@ KavelSystem::KavelSystem(std::string class_name, std::string object_name)
       window_manager(nullptr),
       state_flags(),
       platform_started(false),
-      window_thread(std::thread::id()) {
+      owning_thread(std::thread::id()) {
   std::atexit(&KavelSystemAtExit);
 }
 
 KavelSystem::~KavelSystem() { ReleaseOwnedObjects(); }
 
-bool KavelSystem::RunStep(int bit, bool (KavelSystem::*hook)(), const char* success, const char* failure) {
+bool KavelSystem::StepRefused(const char* step) {
+  if (OnOwningThread()) return false;
+  KavelThread::LogRefusal(StringPrintF("KavelSystem::%s - refusing to run the step", step), kOwningThreadRule);
+  return true;
+}
+
+bool KavelSystem::RunStep(int bit, bool (KavelSystem::*hook)(), const char* step, const char* success,
+                          const char* failure) {
+  if (StepRefused(step)) return false;
   // Without a started platform the backend has nothing to work on.
   state_flags[bit] = platform_started && (this->*hook)();
   if (state_flags[bit]) {
@@ -74,9 +88,20 @@ bool KavelSystem::RunStep(int bit, bool (KavelSystem::*hook)(), const char* succ
 }
 
 bool KavelSystem::InitializeSystem() {
+  // The thread that starts the system owns it from this moment on: a request from
+  // any other thread, even while the start is still under way, is refused.
+  std::thread::id none;
+  const std::thread::id self = std::this_thread::get_id();
+  if (!owning_thread.compare_exchange_strong(none, self) && none != self) {
+    KavelThread::LogRefusal("KavelSystem::InitializeSystem - refusing to start the system", kOwningThreadRule);
+    return false;
+  }
+  const bool was_started = platform_started;
   InstallCrashHooks();
   platform_started = PrivateInitializeSystem();
   state_flags[BIT_SYSTEM] = platform_started;
+  // A start that never got going leaves nothing to own: another thread may try.
+  if (!platform_started && !was_started) owning_thread.store(std::thread::id());
   if (platform_started) {
     KavelInfo() << "Kavel : Initialized system." << std::endl;
   } else {
@@ -86,40 +111,41 @@ bool KavelSystem::InitializeSystem() {
 }
 
 bool KavelSystem::InitializeImages() {
-  return RunStep(BIT_IMAGES, &KavelSystem::PrivateInitializeImages, "Kavel : Initialized images.",
+  return RunStep(BIT_IMAGES, &KavelSystem::PrivateInitializeImages, "InitializeImages", "Kavel : Initialized images.",
                  "Kavel : Failed to initialize images.");
 }
 
 bool KavelSystem::InitializeFonts() {
-  return RunStep(BIT_FONTS, &KavelSystem::PrivateInitializeFonts, "Kavel : Initialized fonts.",
+  return RunStep(BIT_FONTS, &KavelSystem::PrivateInitializeFonts, "InitializeFonts", "Kavel : Initialized fonts.",
                  "Kavel : Failed to initialize fonts.");
 }
 
 bool KavelSystem::InitializeTTFFonts() {
-  return RunStep(BIT_TTF_FONTS, &KavelSystem::PrivateInitializeTTFFonts, "Kavel : Initialized TTF fonts.",
-                 "Kavel : Failed to initialize ttf fonts.");
+  return RunStep(BIT_TTF_FONTS, &KavelSystem::PrivateInitializeTTFFonts, "InitializeTTFFonts",
+                 "Kavel : Initialized TTF fonts.", "Kavel : Failed to initialize ttf fonts.");
 }
 
 bool KavelSystem::InitializeAudio() {
-  return RunStep(BIT_AUDIO, &KavelSystem::PrivateInitializeAudio, "Kavel : Initialized audio.",
+  return RunStep(BIT_AUDIO, &KavelSystem::PrivateInitializeAudio, "InitializeAudio", "Kavel : Initialized audio.",
                  "Kavel : Failed to initialize audio.");
 }
 
 bool KavelSystem::InitializeShaders() {
-  return RunStep(BIT_SHADERS, &KavelSystem::PrivateInitializeShaders, "Kavel : Initialized shaders.",
-                 "Kavel : Failed to initialize shaders.");
+  return RunStep(BIT_SHADERS, &KavelSystem::PrivateInitializeShaders, "InitializeShaders",
+                 "Kavel : Initialized shaders.", "Kavel : Failed to initialize shaders.");
 }
 
 bool KavelSystem::InitializePrimitives() {
   // The misspelt failure text is the one the logs have always carried.
-  return RunStep(BIT_PRIMITIVES, &KavelSystem::PrivateInitializePrimitives, "Kavel : Initialized primitives.",
-                 "Kavel : Failed to initilialize primitives.");
+  return RunStep(BIT_PRIMITIVES, &KavelSystem::PrivateInitializePrimitives, "InitializePrimitives",
+                 "Kavel : Initialized primitives.", "Kavel : Failed to initilialize primitives.");
 }
 
 // The keyboard makes the input handler and then the queue before the device is
 // set up; the other devices set up first and ask for the queue afterwards, so a
 // failed keyboard leaves the mouse to make the input handler and then the queue.
 bool KavelSystem::InstallKeyboard() {
+  if (StepRefused("InstallKeyboard")) return false;
   state_flags[BIT_KEYBOARD] = platform_started && PrivateInstallKeyboard();
   if (!state_flags[BIT_KEYBOARD]) {
     KavelError() << "Kavel : Failed to install keyboard." << std::endl;
@@ -135,6 +161,7 @@ bool KavelSystem::InstallKeyboard() {
 }
 
 bool KavelSystem::InstallMouse() {
+  if (StepRefused("InstallMouse")) return false;
   state_flags[BIT_MOUSE] = platform_started && PrivateInstallMouse();
   if (!state_flags[BIT_MOUSE]) {
     KavelError() << "Kavel : Failed to install mouse." << std::endl;
@@ -149,6 +176,7 @@ bool KavelSystem::InstallMouse() {
 }
 
 bool KavelSystem::InstallJoystick() {
+  if (StepRefused("InstallJoystick")) return false;
   state_flags[BIT_JOYSTICK] = platform_started && PrivateInstallJoystick();
   if (!state_flags[BIT_JOYSTICK]) {
     KavelError() << "Kavel : Failed to install joystick." << std::endl;
@@ -163,6 +191,7 @@ bool KavelSystem::InstallJoystick() {
 }
 
 bool KavelSystem::InstallTouch() {
+  if (StepRefused("InstallTouch")) return false;
   state_flags[BIT_TOUCH] = platform_started && PrivateInstallTouch();
   if (!state_flags[BIT_TOUCH]) {
     KavelError() << "Kavel : Failed to install touch input." << std::endl;
@@ -177,16 +206,13 @@ bool KavelSystem::InstallTouch() {
 }
 
 bool KavelSystem::FinalizeSystem() {
+  if (StepRefused("FinalizeSystem")) return false;
   if (platform_started) {
     GetInputHandler();
     GetSystemTimer();
     GetSystemQueue();
     if (!system_clipboard) system_clipboard = CreateClipboard("Nemo");
-    if (!window_manager) {
-      window_manager = PrivateCreateWindowManager();
-      // The manager takes the calling thread as the one that owns its windows.
-      if (window_manager) window_thread.store(std::this_thread::get_id());
-    }
+    if (!window_manager) window_manager = PrivateCreateWindowManager();
   }
   const bool complete = input_handler && system_timer && system_queue && system_clipboard && window_manager;
   state_flags[BIT_SYSTEM] = state_flags[BIT_SYSTEM] && complete;
@@ -255,26 +281,27 @@ int KavelSystem::InitializedStates() const {
 void KavelSystem::Shutdown() {
   if (ShutdownRefused()) return;
   KavelInfo() << "KavelSystem::Shutdown called" << std::endl;
-  // The thread that owns the windows keeps the rule until the platform itself has
-  // stopped: a worker that asks for a handler while the objects go is refused, as
-  // it was before, and so is every request of the owner's own made meanwhile.
+  // The owning thread keeps the rule until the platform itself has stopped: a
+  // worker that asks for a handler while the objects go is refused, as it was
+  // before, and so is every request of the owner's own made meanwhile. A platform
+  // that goes on keeps its owner.
   shutting_down.store(true);
   ReleaseOwnedObjects();
-  if (PrivateShutdownSystem()) platform_started = false;
-  window_thread.store(std::thread::id());
+  if (PrivateShutdownSystem()) {
+    platform_started = false;
+    owning_thread.store(std::thread::id());
+  }
   shutting_down.store(false);
 }
 
-bool KavelSystem::OnWindowThread() const {
-  const std::thread::id owner = window_thread.load();
+bool KavelSystem::OnOwningThread() const {
+  const std::thread::id owner = owning_thread.load();
   return owner == std::thread::id() || owner == std::this_thread::get_id();
 }
 
 bool KavelSystem::ShutdownRefused() {
-  if (!OnWindowThread()) {
-    KavelThread::LogRefusal("KavelSystem::Shutdown - refusing to shut down",
-                            "the system is shut down only on the thread that made the window manager, which owns its "
-                            "windows.");
+  if (!OnOwningThread()) {
+    KavelThread::LogRefusal("KavelSystem::Shutdown - refusing to shut down", kOwningThreadRule);
     return true;
   }
   if (KavelCallbackScope::InsideAny()) {
@@ -285,7 +312,20 @@ bool KavelSystem::ShutdownRefused() {
   return false;
 }
 
+void KavelSystem::EndThreads() {
+  // All are asked first: one may wait for another's end.
+  const std::vector<KavelThread*> threads(thread_list.Pointers().rbegin(), thread_list.Pointers().rend());
+  for (KavelThread* thread : threads) thread->SignalToStop();
+  for (KavelThread* thread : threads) {
+    if (thread->Running()) thread->Join();
+  }
+}
+
 void KavelSystem::ReleaseOwnedObjects() {
+  // The program's threads may wait on, or use, any object below: each is asked to
+  // stop, which wakes the library wait it sleeps in, and all have ended before the
+  // first object goes. Their objects are freed in their turn below.
+  EndThreads();
   // The windows still reach the manager through the system while they close.
   delete window_manager;
   window_manager = nullptr;

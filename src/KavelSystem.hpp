@@ -50,15 +50,20 @@ extern float system_timer_rate;
 // Initialize, or after its base step failed): the steps then fail without calling
 // their hooks, and the getters and factories give null.
 //
-// From the moment the window manager is made until the shutdown has freed the
-// last object and stopped the platform, the thread that made the manager owns more
-// than the windows: the system is shut down, and every object of its lists (input
-// handlers, event handlers, timers, threads, mutexes, clipboards) is made and
-// freed, only there. Elsewhere those requests (and so the first GetSystemQueue)
-// are refused with one ERROR line naming the calling thread, and change nothing.
+// From the first moment of a start (InitializeSystem) until the shutdown has freed
+// the last object and stopped the platform, the thread that started the system
+// owns it: the steps of the start, the shutdown, and the making and freeing of
+// every object of its lists (input handlers, event handlers, timers, threads,
+// mutexes, clipboards) and of its windows happen only there. Elsewhere those
+// requests (and so the first GetSystemQueue) are refused with one ERROR line naming
+// the calling thread, before anything they name is looked at, and change nothing.
 // A shutdown elsewhere would have the platform's end destroy the windows' displays
 // under the thread that draws on them, the lists take no lock, and a closing
 // window is cleared from every handler's queue by a walk of the handler list.
+//
+// The shutdown first asks every thread of its list to stop, which wakes the
+// library wait each sleeps in, and joins them; only then does anything go, so no
+// thread is left waiting on, or working with, an object that was freed.
 //
 // A request to make an object while the system shuts down, or while the platform
 // is not started (before Initialize, or after a shutdown that stopped it and before
@@ -73,7 +78,7 @@ class KavelSystem : public KavelObject {
   // The library deletes systems only on the thread that owns windows.
   ~KavelSystem() override;
 
-  // Refused on a thread other than the one that owns windows.
+  // Refused on a thread other than the one that started the system.
   virtual void Shutdown();
   virtual int Initialize(int states);
   virtual bool InitializeAll();
@@ -97,9 +102,9 @@ class KavelSystem : public KavelObject {
   int InitializedStates() const;
   // True once the base step's hook has succeeded (and until it fails again).
   bool PlatformStarted() const { return platform_started; }
-  // True on the thread that made the window manager, and on every thread while
-  // there is none.
-  bool OnWindowThread() const;
+  // True on the thread that started the system, and on every thread while none
+  // owns it (before the first start, and after a shutdown that stopped the platform).
+  bool OnOwningThread() const;
 
   // Made on the first request; they throw when the backend gives nothing.
   KavelInputHandler* GetInputHandler();
@@ -142,11 +147,11 @@ class KavelSystem : public KavelObject {
   static double GetProgramTime();
 
  protected:
-  // On a thread other than the one that owns windows, or inside an event delivery:
-  // logs the refusal and gives true.
+  // On a thread other than the owning one, or inside an event delivery: logs the
+  // refusal and gives true.
   bool ShutdownRefused();
   // The platform's own end, after every object of the system has been freed and
-  // before the owner of the windows is forgotten. True when the platform is
+  // before the owning thread is forgotten. True when the platform is
   // stopped, so that nothing more is made until it starts again; the core's
   // default stops nothing.
   virtual bool PrivateShutdownSystem() { return false; }
@@ -189,21 +194,30 @@ class KavelSystem : public KavelObject {
   bool state_flags[KAVEL_SYSTEM_STATE_COUNT];
 
  private:
-  bool RunStep(int bit, bool (KavelSystem::*hook)(), const char* success, const char* failure);
-  // The one-thread rule for the lists: `kinds` names what is refused, as in
-  // "event handlers".
-  bool ListChangeRefused(const std::string& refusal, const char* kinds);
-  // Refuses, with one line, a request to make an object while the system shuts
-  // down or its platform is not started.
-  bool CreationRefused(const std::string& refusal);
+  // A step of the start asked on a thread other than the owning one: logs the
+  // refusal and gives true.
+  bool StepRefused(const char* step);
+  bool RunStep(int bit, bool (KavelSystem::*hook)(), const char* step, const char* success, const char* failure);
+  // The one-thread rule for the lists and the windows: `kinds` names what is
+  // refused, as in "event handlers". While no thread owns the system nothing of it
+  // exists: a making is refused as on a platform not started, a free has nothing
+  // to do; both give true.
+  bool ListChangeRefused(const std::string& refusal, const char* kinds, bool making = false);
+  // The rule, then, on the owning thread, a making while the system shuts down or
+  // its platform is not started: each refused with one line.
+  bool MakingRefused(const std::string& refusal, const char* kinds);
+  void LogNotStarted(const std::string& refusal);
+  // Asks every thread of the list to stop, then joins each that runs.
+  void EndThreads();
   void ReleaseOwnedObjects();
   void TakeIntoState(const KavelEvent& event);
 
-  bool platform_started;
+  // Read by any thread that asks for a refusal.
+  std::atomic<bool> platform_started;
   std::atomic<bool> shutting_down{false};
-  // The thread that made the window manager while it lives, else no thread. Read
-  // by any thread that asks for a refusal, so it is never torn.
-  std::atomic<std::thread::id> window_thread;
+  // The thread that started the system, from InitializeSystem until a shutdown
+  // has stopped the platform (or a first start failed), else no thread.
+  std::atomic<std::thread::id> owning_thread;
 };
 
 // "KAVEL_NOT_INSTALLED" for 0, else every state as "+NAME" or "-NAME", joined by " | ".
@@ -212,6 +226,8 @@ std::string PrintKavelStates(int states);
 std::string PrintFailedKavelInitStates(int desired, int achieved);
 // Registered with atexit by every system; it only logs.
 void KavelSystemAtExit();
+// The one-thread rule, as a refusal line gives it.
+extern const char* const kOwningThreadRule;
 // Why a shutdown inside an event delivery is refused, for the system and the library.
 extern const char* const kShutdownInsideDeliveryRule;
 

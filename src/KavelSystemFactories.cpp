@@ -46,24 +46,41 @@ KavelGraphicsContext* KavelSystem::GetActiveWindow() {
   return window_manager ? window_manager->GetActiveWindow() : nullptr;
 }
 
-bool KavelSystem::ListChangeRefused(const std::string& refusal, const char* kinds) {
-  if (OnWindowThread()) return false;
-  KavelThread::LogRefusal("KavelSystem::" + refusal,
-                          StringPrintF("%s are made and freed only on the thread that made the window manager.", kinds)
-                              .c_str());
+// Decided on one reading of the owner: a start records it before the platform
+// starts, and a shutdown forgets it only once the platform has stopped, so a
+// thread that finds no owner finds no platform and no object of the lists either.
+bool KavelSystem::ListChangeRefused(const std::string& refusal, const char* kinds, bool making) {
+  const std::thread::id owner = owning_thread.load();
+  if (owner == std::thread::id()) {
+    if (making) LogNotStarted(refusal);
+    return true;
+  }
+  if (owner == std::this_thread::get_id()) return false;
+  KavelThread::LogRefusal(
+      "KavelSystem::" + refusal,
+      StringPrintF("%s are made and freed only on the thread that started the system.", kinds).c_str());
   return true;
 }
 
-bool KavelSystem::CreationRefused(const std::string& refusal) {
-  const char* why = nullptr;
+void KavelSystem::LogNotStarted(const std::string& refusal) {
+  KavelError() << "KavelSystem::" << refusal
+               << ": the system is not started: it was never initialized, or it was shut down and not initialized "
+                  "again."
+               << std::endl;
+}
+
+bool KavelSystem::MakingRefused(const std::string& refusal, const char* kinds) {
+  if (ListChangeRefused(refusal, kinds, true)) return true;
+  // On the owning thread: the state changes only here.
   if (shutting_down.load()) {
-    why = "the system is shutting down.";
-  } else if (!platform_started) {
-    why = "the system is not started: it was never initialized, or it was shut down and not initialized again.";
+    KavelError() << "KavelSystem::" << refusal << ": the system is shutting down." << std::endl;
+    return true;
   }
-  if (!why) return false;
-  KavelError() << "KavelSystem::" << refusal << ": " << why << std::endl;
-  return true;
+  if (!platform_started) {
+    LogNotStarted(refusal);
+    return true;
+  }
+  return false;
 }
 
 namespace {
@@ -82,43 +99,50 @@ std::string Freeing(const char* operation, const char* kind, const void* object)
 
 KavelInputHandler* KavelSystem::CreateInputHandler(std::string name) {
   const std::string refusal = Creating("CreateInputHandler", "input handler", name);
-  if (ListChangeRefused(refusal, "input handlers") || CreationRefused(refusal)) return nullptr;
+  if (MakingRefused(refusal, "input handlers")) return nullptr;
   return input_handler_list.Add(PrivateCreateInputHandler(name));
 }
 
 KavelEventHandler* KavelSystem::CreateEventHandler(std::string name, bool delay_emit) {
   const std::string refusal = Creating("CreateEventHandler", "event handler", name);
-  if (ListChangeRefused(refusal, "event handlers") || CreationRefused(refusal)) return nullptr;
+  if (MakingRefused(refusal, "event handlers")) return nullptr;
   return event_handler_list.Add(PrivateCreateEventHandler(name, delay_emit));
 }
 
 KavelTimer* KavelSystem::CreateTimer(std::string name) {
   const std::string refusal = Creating("CreateTimer", "timer", name);
-  if (ListChangeRefused(refusal, "timers") || CreationRefused(refusal)) return nullptr;
+  if (MakingRefused(refusal, "timers")) return nullptr;
   return timer_list.Add(PrivateCreateTimer(name));
 }
 
 KavelThread* KavelSystem::CreateThread(std::string name, KavelThreadProcess process, void* data) {
   const std::string refusal = Creating("CreateThread", "thread", name);
-  if (ListChangeRefused(refusal, "threads") || CreationRefused(refusal)) return nullptr;
+  if (MakingRefused(refusal, "threads")) return nullptr;
   return thread_list.Add(PrivateCreateThread(name, process, data));
 }
 
 KavelMutex* KavelSystem::CreateMutex(std::string name, bool recursive, bool timed) {
   const std::string refusal = Creating("CreateMutex", "mutex", name);
-  if (ListChangeRefused(refusal, "mutexes") || CreationRefused(refusal)) return nullptr;
+  if (MakingRefused(refusal, "mutexes")) return nullptr;
   return mutex_list.Add(PrivateCreateMutex(name, recursive, timed));
 }
 
 KavelClipboard* KavelSystem::CreateClipboard(std::string name) {
   const std::string refusal = Creating("CreateClipboard", "clipboard", name);
-  if (ListChangeRefused(refusal, "clipboards") || CreationRefused(refusal)) return nullptr;
+  if (MakingRefused(refusal, "clipboards")) return nullptr;
   return clipboard_list.Add(PrivateCreateClipboard(name));
 }
 
 KavelGraphicsContext* KavelSystem::CreateGraphicsContext(std::string name, int width, int height, int flags) {
+  const std::string refusal = Creating("CreateGraphicsContext", "window", name);
+  if (MakingRefused(refusal, "windows")) return nullptr;
   // Windows belong to the window manager: without one there is nobody to own them.
-  if (!platform_started || !window_manager) return nullptr;
+  if (!window_manager) {
+    KavelError() << "KavelSystem::" << refusal
+                 << ": there is no window manager to own it; the system's start makes one as its last step."
+                 << std::endl;
+    return nullptr;
+  }
   KavelGraphicsContext* window = PrivateCreateGraphicsContext(name, width, height, flags);
   if (window && system_queue) system_queue->ListenTo(window);
   return window;
@@ -163,7 +187,9 @@ void KavelSystem::FreeClipboard(KavelClipboard* clipboard) {
 }
 
 void KavelSystem::FreeGraphicsContext(KavelGraphicsContext* window) {
-  if (window_manager && window) window_manager->DestroyWindow(window->Eid());
+  // Refused before the window is looked at: elsewhere it may be going meanwhile.
+  if (!window || ListChangeRefused(Freeing("FreeGraphicsContext", "window", window), "windows")) return;
+  if (window_manager) window_manager->DestroyWindow(window->Eid());
 }
 
 void KavelSystem::ForgetWindow(KavelGraphicsContext* window) {

@@ -81,6 +81,41 @@ void KavelThread::RecordLockStep(const char* site, int state) {
   mutex_state = state;
 }
 
+void KavelThread::WakeFromWait() {
+  KavelWaitable* waitable = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(wait_mutex);
+    waitable = waiting_on;
+    // Counted in while the waiter still holds the object: its owner cannot free
+    // what WakeWaiters uses until the count is back at zero.
+    if (waitable) waitable->wakers.fetch_add(1);
+  }
+  if (!waitable) return;
+  waitable->WakeWaiters();
+  waitable->wakers.fetch_sub(1, std::memory_order_release);
+}
+
+void KavelWaitable::AwaitWakers() const {
+  while (wakers.load(std::memory_order_acquire) != 0) std::this_thread::yield();
+}
+
+KavelStoppableWait::KavelStoppableWait(KavelWaitable* waitable) : thread(current_thread), previous(nullptr) {
+  if (!thread) return;
+  std::lock_guard<std::mutex> lock(thread->wait_mutex);
+  previous = thread->waiting_on;
+  thread->waiting_on = waitable;
+}
+
+KavelStoppableWait::~KavelStoppableWait() {
+  if (!thread) return;
+  std::lock_guard<std::mutex> lock(thread->wait_mutex);
+  thread->waiting_on = previous;
+}
+
+bool KavelStoppableWait::StopAsked() const { return thread && thread->ShouldStop(); }
+
+bool KavelStoppableWait::CallingThreadAskedToStop() { return current_thread && current_thread->ShouldStop(); }
+
 void KavelThread::LockMutex(KavelMutex* mutex, const char* site) {
   MutexManager::Instance();
   ThreadLockMutex(this, mutex, site);

@@ -1,6 +1,7 @@
 #ifndef KAVEL_THREAD_HPP
 #define KAVEL_THREAD_HPP
 
+#include <atomic>
 #include <cstdint>
 #include <fstream>
 #include <map>
@@ -11,6 +12,29 @@
 
 class KavelMutex;
 class KavelThread;
+
+// What a blocking wait of the library's sleeps on (a condition variable, a timer's
+// tick): the object that a thread asked to stop is woken from.
+class KavelWaitable {
+ public:
+  KavelWaitable() = default;
+  KavelWaitable(const KavelWaitable&) = delete;
+  KavelWaitable& operator=(const KavelWaitable&) = delete;
+
+  // Wakes every thread asleep in a wait here, passing through the lock under which
+  // a wait looks at its thread's stop request before it sleeps.
+  virtual void WakeWaiters() = 0;
+
+ protected:
+  ~KavelWaitable() = default;
+  // For the owner's teardown, before what WakeWaiters uses goes: returns once no
+  // thread that asks another to stop is still waking this object's waiters.
+  void AwaitWakers() const;
+
+ private:
+  friend class KavelThread;
+  std::atomic<int> wakers{0};
+};
 
 // A thread's process: it gets the thread it runs on and its data, and returns a
 // pointer-sized result.
@@ -58,12 +82,46 @@ class KavelThread : public KavelObject {
   bool LockWaitForMutex(KavelMutex* mutex, const char* site, double seconds);
   void UnLockMutex(KavelMutex* mutex, const char* site);
 
+  // Wakes the library wait the thread sleeps in, if any: a backend's SignalToStop
+  // calls it once ShouldStop gives true, so that a process whose loop waits in the
+  // library sees the request and can be joined.
+  void WakeFromWait();
+
  private:
+  friend class KavelStoppableWait;
+
   int thread_id;
   int mutex_state;
   std::string caller;
   // The bookkeeping is written by whichever thread locks in this thread's name.
   mutable std::mutex bookkeeping_mutex;
+  // What the thread's current library wait sleeps on, under its own lock: taken
+  // by the waiter and by whoever asks the thread to stop, never while holding it.
+  std::mutex wait_mutex;
+  KavelWaitable* waiting_on = nullptr;
+};
+
+// A blocking wait of the library's on the calling thread, for as long as it lives:
+// a thread asked to stop is woken from it, and a wait on a thread asked to stop
+// does not sleep. The waiter enters the scope, then looks at StopAsked under the
+// waitable's own lock and sleeps only when it is false: a stop asked after the
+// entry wakes it through WakeWaiters, which passes through that lock, and one
+// asked before is seen by the look. On a thread that no thread object runs it
+// does nothing: nobody asks such a thread to stop.
+class KavelStoppableWait {
+ public:
+  explicit KavelStoppableWait(KavelWaitable* waitable);
+  ~KavelStoppableWait();
+  KavelStoppableWait(const KavelStoppableWait&) = delete;
+  KavelStoppableWait& operator=(const KavelStoppableWait&) = delete;
+
+  bool StopAsked() const;
+  // Whether a thread object runs the calling thread and has been asked to stop.
+  static bool CallingThreadAskedToStop();
+
+ private:
+  KavelThread* const thread;
+  KavelWaitable* previous;
 };
 
 // Makes a thread object the calling thread's Current() for as long as it lives: a

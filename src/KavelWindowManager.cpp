@@ -11,7 +11,7 @@
 
 namespace {
 
-const char* const kWindowThreadRule = "windows are made and destroyed only on the thread that made the window manager.";
+const char* const kWindowThreadRule = "windows are made and destroyed only on the thread that started the system.";
 
 // Holds the manager mutex for one scope, when the backend has made one.
 class ManagerLock {
@@ -161,9 +161,9 @@ KavelGraphicsContext* KavelWindowManager::GetActiveWindow() {
   return active_context;
 }
 
-// The system keeps the one record of the owning thread: it is the manager's maker,
-// and holds the rule until its shutdown has stopped the platform.
-bool KavelWindowManager::OnOwningThread() const { return !owner_system || owner_system->OnWindowThread(); }
+// The system keeps the one record of the owning thread, from the first moment of
+// its start until its shutdown has stopped the platform.
+bool KavelWindowManager::OnOwningThread() const { return !owner_system || owner_system->OnOwningThread(); }
 
 int KavelWindowManager::GiveWindowFocus(int eid) { return PrivateGiveWindowFocus(eid); }
 

@@ -18,11 +18,11 @@ class KavelThread;
 // window factory, the focus hook, the manager mutex and the manager thread, which
 // emits its command events on this source.
 //
-// Windows belong to the thread that made the manager: the thread that finalises
-// the system, a program's main thread. CreateWindow, DestroyWindow and
-// CloseWindows (and so the system's CreateGraphicsContext and
-// FreeGraphicsContext) on any other thread are refused with one ERROR line that
-// names the window and the calling thread, and change nothing: a display is bound
+// Windows belong to the thread that started the system, which makes the manager
+// too: a program's main thread. CreateWindow, DestroyWindow and CloseWindows on any
+// other thread (the system's CreateGraphicsContext and FreeGraphicsContext refuse
+// before them) are refused with one ERROR line that names the window and the
+// calling thread, and change nothing: a display is bound
 // to the thread that made it and breaks the platform's next window when it is
 // closed elsewhere, and a close on a thread that delivers events would wait for
 // that very delivery. A thread that is handed an event and wants a window closed

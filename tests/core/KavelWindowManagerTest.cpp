@@ -408,7 +408,7 @@ std::vector<std::string> ErrorLines(const LogCapture& log) {
 
 }  // namespace
 
-// Windows are made and closed on the thread that made the manager only. Elsewhere
+// Windows are made and closed on the thread that started the system only. Elsewhere
 // each request is refused with one ERROR line per window it names, naming the
 // window and the calling thread, and nothing changes: no window made or closed,
 // none unhooked from the queue, the focus where it was.
@@ -433,28 +433,30 @@ TEST_F(WindowManagerTest, WindowRequestsFromAnotherThreadAreRefusedWithOneErrorL
     const char* what;
     std::function<void()> ask;
     std::vector<std::string> named;  // the window each ERROR line names, in order
-    const char* operation;
+    std::string operation;
   } requests[] = {
       {"DestroyWindow",
        [&] { manager->DestroyWindow(first_eid); },
        {first_name},
-       "DestroyWindow - refusing to destroy "},
+       "KavelWindowManager::DestroyWindow - refusing to destroy "},
+      // The system's own refusal comes first, and names the window by its address
+      // only: elsewhere it may be going meanwhile.
       {"FreeGraphicsContext",
        [&] { system.FreeGraphicsContext(second); },
-       {second_name},
-       "DestroyWindow - refusing to destroy "},
+       {StringPrintF("0x%p", static_cast<const void*>(second))},
+       "KavelSystem::FreeGraphicsContext - refusing to free the window at "},
       {"CloseWindows",
        [&] { manager->CloseWindows(); },
        {first_name, second_name},
-       "DestroyWindow - refusing to destroy "},
+       "KavelWindowManager::DestroyWindow - refusing to destroy "},
       {"CreateWindow",
        [&] { EXPECT_EQ(Make("third"), nullptr); },
        {"\"third\""},
-       "CreateWindow - refusing to create the window "},
+       "KavelWindowManager::CreateWindow - refusing to create the window "},
       {"CreateGraphicsContext",
        [&] { EXPECT_EQ(system.CreateGraphicsContext("fourth", 8, 8, 0), nullptr); },
        {"\"fourth\""},
-       "CreateWindow - refusing to create the window "},
+       "KavelSystem::CreateGraphicsContext - refusing to create the window "},
   };
   for (const bool framework_thread : {false, true}) {
     for (const Request& request : requests) {
@@ -464,10 +466,7 @@ TEST_F(WindowManagerTest, WindowRequestsFromAnotherThreadAreRefusedWithOneErrorL
       const std::vector<std::string> errors = ErrorLines(log);
       ASSERT_EQ(errors.size(), request.named.size()) << log.Text();
       for (size_t i = 0; i < errors.size(); ++i) {
-        EXPECT_EQ(errors[i].rfind(kError + "KavelWindowManager::" + request.operation + request.named[i] + " on " +
-                                      thread_name + ": ",
-                                  0),
-                  0u)
+        EXPECT_EQ(errors[i].rfind(kError + request.operation + request.named[i] + " on " + thread_name + ": ", 0), 0u)
             << errors[i];
       }
       EXPECT_FALSE(log.Contains("About to close")) << log.Text();
@@ -522,7 +521,7 @@ TEST_F(WindowManagerTest, AWindowIsNeitherMappedNorActiveWhileItIsDeleted) {
   EXPECT_EQ(manager->GetActiveWindow(), nullptr);
 }
 
-// Beside the windows, the thread that made the manager owns the system's shutdown
+// Beside the windows, the thread that started the system owns its shutdown
 // and its list of event handlers, which a closing window's clean-up walks without
 // a lock. Elsewhere each of these is refused with one ERROR line naming the
 // calling thread, and nothing changes.

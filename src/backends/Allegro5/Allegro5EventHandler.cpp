@@ -46,6 +46,7 @@ bool Allegro5EventHandler::Create() {
   SetOwnerThread(event_thread);
   cond_var = new Allegro5ConditionVar("A5EH::cond_var");
   if (event_queue && mutex->Create(false, false) && cond_var->Create()) {
+    ReopenWaits();
     accepting.store(true);
     event_thread->Create(&Allegro5EventHandler::Allegro5EventThreadProcess, this);
     event_thread->Start();
@@ -133,6 +134,9 @@ void Allegro5EventHandler::Destroy() {
   accepting.store(false);
   KavelCallbackScope::FenceAfterFlag();
   StopAllAndWait();
+  // A consumer asleep in a wait here is woken with the empty event before what it
+  // sleeps on goes.
+  CloseWaits();
   Allegro5Workers::Discharge(this);
   if (!event_thread) return;
   KavelInfo() << StringPrintF(

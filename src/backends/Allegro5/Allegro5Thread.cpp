@@ -181,7 +181,11 @@ void Allegro5Thread::Start() {
 }
 
 void Allegro5Thread::SignalToStop() {
-  if (a5thread && !Complete() && Running()) al_set_thread_should_stop(a5thread);
+  if (!a5thread || Complete() || !Running()) return;
+  al_set_thread_should_stop(a5thread);
+  // A process that waits in the library (for an event, a tick, a signal) would
+  // never look at the request.
+  WakeFromWait();
 }
 
 intptr_t Allegro5Thread::Join() {

@@ -23,6 +23,8 @@ class Allegro5Thread : public KavelThread {
   bool Create(KavelThreadProcess process, void* data) override;
   void Destroy() override;
   void Start() override;
+  // Also wakes the process from the library wait it sleeps in (an event handler's,
+  // a timer's, a condition variable's); from then on its library waits do not sleep.
   void SignalToStop() override;
   // Join, FinishThread and Destroy on the thread itself (from its own process)
   // would wait for their own caller: each is refused there with one ERROR line,

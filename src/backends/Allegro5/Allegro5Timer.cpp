@@ -50,6 +50,10 @@ bool Allegro5Timer::Create(double period) {
   if (ethread->Valid()) {
     ethread->Start();
     if (mailbox.Send(kPing, ethread) == Allegro5Mailbox::kEchoed) {
+      {
+        std::lock_guard<std::mutex> lock(tick_mutex);
+        tick_waits_closed = false;
+      }
       // An exit on the worker itself (from a listener of a tick) leaves the worker
       // alone: it is the thread running the exit. So does an exit on a thread the
       // worker waits on: the worker would not end before that thread does. The
@@ -95,6 +99,8 @@ bool Allegro5Timer::RefusedOnOwnWorker(const char* operation, const char* what) 
 void Allegro5Timer::Destroy() {
   if (RefusedOnOwnWorker("Destroy", "destroy")) return;
   KavelInfo() << "Allegro5Timer::Destroy this=" << static_cast<void*>(this) << std::endl;
+  // Nothing that a wait for a tick reads goes while one is under way.
+  CloseTickWaits();
   KavelEventSource::StopBroadcasting();
   // Before the close: an end of the workers running on another thread (an exit
   // from some listener) either has not reached this timer, which it then leaves
@@ -169,15 +175,34 @@ int Allegro5Timer::Close() {
 
 void Allegro5Timer::WaitForTick(KavelThread*) {
   if (RefusedOnOwnWorker("WaitForTick", "wait for a tick of")) return;
-  // A worker that waits on the caller counts no tick until the caller lets it go.
-  const Allegro5WorkerWait wait(ethread);
-  if (!wait.Allowed()) return;
   std::unique_lock<std::mutex> lock(tick_mutex);
-  const uint64_t seen = worker_ticks;
-  while (worker_ticks == seen) {
-    if (!Ticking()) return;
-    tick_signal.wait_for(lock, kTickPoll);
+  if (tick_waits_closed) return;
+  ++tick_waiters;
+  {
+    // A worker that waits on the caller counts no tick until the caller lets it go.
+    const Allegro5WorkerWait wait(ethread);
+    const KavelStoppableWait stoppable(this);
+    const uint64_t seen = worker_ticks;
+    while (wait.Allowed() && worker_ticks == seen && !tick_waits_closed && !stoppable.StopAsked() && Ticking()) {
+      tick_signal.wait_for(lock, kTickPoll);
+    }
   }
+  if (--tick_waiters == 0 && tick_waits_closed) tick_signal.notify_all();
+}
+
+void Allegro5Timer::WakeWaiters() {
+  { const std::lock_guard<std::mutex> lock(tick_mutex); }
+  tick_signal.notify_all();
+}
+
+void Allegro5Timer::CloseTickWaits() {
+  {
+    std::unique_lock<std::mutex> lock(tick_mutex);
+    tick_waits_closed = true;
+    tick_signal.notify_all();
+    tick_signal.wait(lock, [this] { return tick_waiters == 0; });
+  }
+  AwaitWakers();
 }
 
 void Allegro5Timer::RefreshTicks(KavelThread*) {

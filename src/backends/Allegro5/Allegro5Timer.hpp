@@ -10,6 +10,7 @@
 #include <allegro5/allegro.h>
 
 #include "Allegro5Mailbox.hpp"
+#include "KavelThread.hpp"
 #include "KavelTimer.hpp"
 
 class Allegro5Thread;
@@ -18,7 +19,7 @@ class Allegro5Thread;
 // waits for the native ticks and turns each into a framework timer event through
 // Tick, on the worker. The owner starts, stops and ends the worker through the
 // mailbox, and every command waits for its echo.
-class Allegro5Timer : public KavelTimer {
+class Allegro5Timer : public KavelTimer, private KavelWaitable {
  public:
   enum Command : intptr_t { kPing = 0, kStart = 1, kStop = 2, kEnd = 3 };
 
@@ -43,8 +44,9 @@ class Allegro5Timer : public KavelTimer {
   int Close() override;
   // Blocks until the worker has counted the next tick (the worker counts every
   // tick, so nothing is counted twice); returns at once when the timer is not
-  // ticking or has no running worker. Refused on the worker itself, which would
-  // wait for a tick only it counts.
+  // ticking or has no running worker, and when the calling thread is asked to stop.
+  // Destroy wakes every such wait and goes on once each has left. Refused on the
+  // worker itself, which would wait for a tick only it counts.
   void WaitForTick(KavelThread* thread) override;
   void* NativeSource() override { return a5timer; }
   // The reply queue hears only echoes: this discards any left behind.
@@ -63,6 +65,10 @@ class Allegro5Timer : public KavelTimer {
   static intptr_t A5TimerProcess(KavelThread* thread, void* data);
   Allegro5Mailbox::SendResult SendCommand(Command command, const char* operation);
   void SetTicking(bool ticking);
+  void WakeWaiters() override;
+  // Wakes every WaitForTick and returns once each has left; until the next Create
+  // succeeds, a WaitForTick returns at once.
+  void CloseTickWaits();
   bool OnOwnWorker() const;
   bool RefusedOnOwnWorker(const char* operation, const char* what);
 
@@ -78,6 +84,10 @@ class Allegro5Timer : public KavelTimer {
   std::mutex tick_mutex;
   std::condition_variable tick_signal;
   uint64_t worker_ticks;
+  // Under tick_mutex: the WaitForTick calls under way, and whether they are closed
+  // (from a Destroy until Create has made everything again).
+  int tick_waiters = 0;
+  bool tick_waits_closed = true;
   // The ticks the worker counted in its run, and a Close asked on the worker.
   std::atomic<int> worker_count{0};
   std::atomic<bool> end_requested{false};
