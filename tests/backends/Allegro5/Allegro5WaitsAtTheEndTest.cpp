@@ -112,14 +112,40 @@ Waitables MakeWaitables(KavelSystem* system) {
   return on;
 }
 
-bool StartSystem(KavelSystem** started) {
+// A child's system, started, with what the case's waiter waits on; false (the
+// child failed) when the system did not start.
+bool StartSystem(WaitKind kind, KavelSystem** started, Waiter* waiter) {
   Allegro5System* system = GetAllegro5System();
   if (!system || !(system->Initialize(2047) & KAVEL_SYSTEM)) {
     child_run::Fail("the system did not start");
     return false;
   }
   *started = system;
+  waiter->kind = kind;
+  waiter->on = MakeWaitables(system);
   return true;
+}
+
+// A thread of the system's list runs the waiter's loop, and sleeps in its first wait.
+KavelThread* StartLibraryWaiter(KavelSystem* system, Waiter* waiter) {
+  KavelThread* thread = system->CreateThread("waiter", &WaiterLoop, waiter);
+  CHILD_CHECK(thread != nullptr, "the system made no thread");
+  if (!thread) return nullptr;
+  thread->Start();
+  AwaitAsleep(*waiter);
+  return thread;
+}
+
+// The case in a child of its own, once its system has started; the body ends
+// with the system shut down.
+void InChild(WaitKind kind, const std::function<void(KavelSystem*, Waiter&)>& body) {
+  RequireDisplay();
+  const std::string status = RunInChild(kWatchdogSeconds, [&] {
+    KavelSystem* system = nullptr;
+    Waiter waiter;
+    if (StartSystem(kind, &system, &waiter)) body(system, waiter);
+  });
+  EXPECT_EQ(status, "exit status 0") << WaitName(kind);
 }
 
 const WaitKind kEveryWait[] = {WaitKind::kEvent, WaitKind::kTimedEvent, WaitKind::kEventType,
@@ -131,62 +157,33 @@ class WaitsAtTheEnd : public ::testing::TestWithParam<WaitKind> {};
 // the shutdown asks it to stop, which wakes it, and joins it before the handler
 // and the timer it waits on go.
 TEST_P(WaitsAtTheEnd, TheShutdownWakesALibraryThreadAndJoinsItBeforeWhatItWaitsOnGoes) {
-  RequireDisplay();
-  const WaitKind kind = GetParam();
-  const std::string status = RunInChild(kWatchdogSeconds, [kind] {
-    KavelSystem* system = nullptr;
-    if (!StartSystem(&system)) return;
-    Waiter waiter;
-    waiter.kind = kind;
-    waiter.on = MakeWaitables(system);
-    KavelThread* thread = system->CreateThread("waiter", &WaiterLoop, &waiter);
-    CHILD_CHECK(thread != nullptr, "the system made no thread");
-    if (!thread) return;
-    thread->Start();
-    AwaitAsleep(waiter);
+  InChild(GetParam(), [](KavelSystem* system, Waiter& waiter) {
+    if (!StartLibraryWaiter(system, &waiter)) return;
     system->Shutdown();
     CHILD_CHECK(waiter.ended.load(), "the waiting thread did not end before the shutdown returned");
     CHILD_CHECK(waiter.rounds.load() == 1, "the thread waited %d times, not once", waiter.rounds.load());
     delete waiter.on.condition;
   });
-  EXPECT_EQ(status, "exit status 0") << WaitName(kind);
 }
 
 // Asked to stop on its own, outside a shutdown, the thread is woken too: its join
 // returns its result.
 TEST_P(WaitsAtTheEnd, AJoinWakesTheThreadFromItsWait) {
-  RequireDisplay();
-  const WaitKind kind = GetParam();
-  const std::string status = RunInChild(kWatchdogSeconds, [kind] {
-    KavelSystem* system = nullptr;
-    if (!StartSystem(&system)) return;
-    Waiter waiter;
-    waiter.kind = kind;
-    waiter.on = MakeWaitables(system);
-    KavelThread* thread = system->CreateThread("waiter", &WaiterLoop, &waiter);
+  InChild(GetParam(), [](KavelSystem* system, Waiter& waiter) {
+    KavelThread* thread = StartLibraryWaiter(system, &waiter);
     if (!thread) return;
-    thread->Start();
-    AwaitAsleep(waiter);
     CHILD_CHECK(thread->Join() == 7, "the join did not give the loop's result");
     system->FreeThread(thread);
     system->Shutdown();
     delete waiter.on.condition;
   });
-  EXPECT_EQ(status, "exit status 0") << WaitName(kind);
 }
 
 // A plain thread of the program's, which nobody can ask to stop, sleeps in the
 // wait when the owner frees what it waits on: the free wakes it and goes on once
 // it has left; the wait gives back nothing.
 TEST_P(WaitsAtTheEnd, AFreeWakesAWaitUnderWayAndWaitsForItToLeave) {
-  RequireDisplay();
-  const WaitKind kind = GetParam();
-  const std::string status = RunInChild(kWatchdogSeconds, [kind] {
-    KavelSystem* system = nullptr;
-    if (!StartSystem(&system)) return;
-    Waiter waiter;
-    waiter.kind = kind;
-    waiter.on = MakeWaitables(system);
+  InChild(GetParam(), [](KavelSystem* system, Waiter& waiter) {
     std::thread plain([&waiter] {
       waiter.tid.store(static_cast<pid_t>(syscall(SYS_gettid)));
       waiter.rounds.fetch_add(1);
@@ -194,18 +191,19 @@ TEST_P(WaitsAtTheEnd, AFreeWakesAWaitUnderWayAndWaitsForItToLeave) {
       waiter.ended.store(true);
     });
     AwaitAsleep(waiter);
-    switch (kind) {
-      case WaitKind::kTick: system->FreeTimer(waiter.on.timer); break;
-      case WaitKind::kSignal:
-      case WaitKind::kTimedSignal: delete waiter.on.condition; break;
-      default: system->FreeEventHandler(waiter.on.handler); break;
+    const bool condition = waiter.kind == WaitKind::kSignal || waiter.kind == WaitKind::kTimedSignal;
+    if (waiter.kind == WaitKind::kTick) {
+      system->FreeTimer(waiter.on.timer);
+    } else if (condition) {
+      delete waiter.on.condition;
+    } else {
+      system->FreeEventHandler(waiter.on.handler);
     }
     plain.join();
     CHILD_CHECK(waiter.ended.load(), "the wait did not return");
     system->Shutdown();
-    if (kind != WaitKind::kSignal && kind != WaitKind::kTimedSignal) delete waiter.on.condition;
+    if (!condition) delete waiter.on.condition;
   });
-  EXPECT_EQ(status, "exit status 0") << WaitName(kind);
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWait, WaitsAtTheEnd, ::testing::ValuesIn(kEveryWait),
