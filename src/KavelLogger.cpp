@@ -3,9 +3,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <vector>
 
 #include "CrashLine.hpp"
 #include "KavelException.hpp"
@@ -224,9 +226,40 @@ KavelLogGuard::KavelLogGuard(KavelLogger* logger, const char* prefix, KAVEL_LOGG
   if (prefix) Text(prefix, true);
 }
 
+namespace {
+
+// The outputs as a write to them begins. An output of the program's own runs its
+// code while it is written to, on the logging thread, with the logger's mutex
+// held; the mutex being recursive, that code may log, or add or take out outputs,
+// itself among them. A write goes through this copy and skips each output taken
+// out meanwhile: it never follows a set changed under it, nor writes to a stream
+// that its owner took out (and may have freed).
+class OutputSnapshot {
+ public:
+  explicit OutputSnapshot(const std::unordered_set<std::ostream*>& outputs) : count(outputs.size()) {
+    if (count > kFixed) {
+      more.assign(outputs.begin(), outputs.end());
+    } else {
+      std::copy(outputs.begin(), outputs.end(), fixed);
+    }
+  }
+  std::ostream* const* begin() const { return count > kFixed ? more.data() : fixed; }
+  std::ostream* const* end() const { return begin() + count; }
+
+ private:
+  // Room for the outputs a program has, without an allocation for every line.
+  static const size_t kFixed = 8;
+  size_t count;
+  std::ostream* fixed[kFixed];
+  std::vector<std::ostream*> more;
+};
+
+}  // namespace
+
 void KavelLogger::WriteMessage(const std::string& text, const std::string* file_text) {
   LockMutex(&mtx, "KavelLogGuard::~KavelLogGuard()");
-  for (std::ostream* out : outputs) {
+  for (std::ostream* out : OutputSnapshot(outputs)) {
+    if (!outputs.count(out)) continue;
     if (out != log_file_output) {
       if (text.empty()) continue;
       out->write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -253,7 +286,9 @@ void KavelLogger::ReportLogFileFailure() {
   const std::string line = LogLine(kPrefixes[KAVEL_LOG_LEVEL_ERROR], "Failed to write to the log file " + log_file_path +
                                                                         " (" + SystemErrorText(log_file_error) +
                                                                         "); logging goes on without it.");
-  for (std::ostream* out : outputs) out->write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+  for (std::ostream* out : OutputSnapshot(outputs)) {
+    if (outputs.count(out)) out->write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+  }
 }
 
 void KavelLogGuard::Append(std::string_view shown) {

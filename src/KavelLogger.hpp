@@ -52,6 +52,11 @@ class KavelLogger {
   KavelLogger& SetLocalLoggingLevel(KAVEL_LOGGING_LEVEL level);
   void TurnLogOff();
   void TurnLogOn();
+  // An output is written to on the thread that logs, with the logger's mutex held
+  // (lines of different threads must not mix): its own code may log, make and free
+  // objects, and add or take out outputs, itself among them, but must not wait for
+  // another thread that logs. Once RemoveOutput has returned, the stream is never
+  // written to again and may go.
   void AddOutput(std::ostream& stream);
   void RemoveOutput(std::ostream& stream);
 
