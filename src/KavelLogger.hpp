@@ -85,6 +85,9 @@ class KavelLogger {
   // entry points' guards carry their own level.
   std::atomic<KAVEL_LOGGING_LEVEL> message_level;
   std::unordered_set<std::ostream*> outputs;
+  // Counts the outputs taken out: a write that began before (an output's own code
+  // may take outputs out as it is written to) then skips those gone.
+  unsigned outputs_taken_out = 0;
   // The log file while it is an output, the path it was opened with, and the
   // error number of its first failed write (-1 while none failed).
   std::ostream* log_file_output = nullptr;
