@@ -3,9 +3,11 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <iostream>
 #include <mutex>
+#include <vector>
 
 #include "CrashLine.hpp"
 #include "KavelException.hpp"
@@ -153,6 +155,7 @@ void KavelLogger::Retire() {
   logger->global_level.store(KAVEL_LOG_LEVEL_NONE);
   logger->saved_level = KAVEL_LOG_LEVEL_NONE;
   logger->outputs.clear();
+  ++logger->outputs_taken_out;
   logger->log_file_output = nullptr;
   UnLockMutex(&logger->mtx, "void KavelLogger::Retire()");
 }
@@ -199,7 +202,7 @@ void KavelLogger::AddOutput(std::ostream& stream) {
 
 void KavelLogger::RemoveOutput(std::ostream& stream) {
   LockMutex(&mtx, "void KavelLogger::RemoveOutput(std::ostream&)");
-  outputs.erase(&stream);
+  if (outputs.erase(&stream)) ++outputs_taken_out;
   if (&stream == log_file_output) log_file_output = nullptr;
   UnLockMutex(&mtx, "void KavelLogger::RemoveOutput(std::ostream&)");
 }
@@ -224,9 +227,43 @@ KavelLogGuard::KavelLogGuard(KavelLogger* logger, const char* prefix, KAVEL_LOGG
   if (prefix) Text(prefix, true);
 }
 
+namespace {
+
+// The outputs as a write to them begins. An output of the program's own runs its
+// code while it is written to, on the logging thread, with the logger's mutex
+// held; the mutex being recursive, that code may log, or add or take out outputs,
+// itself among them. A write goes through this copy and skips each output taken
+// out meanwhile: it never follows a set changed under it, nor writes to a stream
+// that its owner took out (and may have freed): the logger counts the outputs
+// taken out, and looks for each output only once one was.
+class OutputSnapshot {
+ public:
+  explicit OutputSnapshot(const std::unordered_set<std::ostream*>& outputs) : count(outputs.size()) {
+    if (count > kFixed) {
+      more.assign(outputs.begin(), outputs.end());
+    } else {
+      std::copy(outputs.begin(), outputs.end(), fixed);
+    }
+  }
+  std::ostream* const* begin() const { return count > kFixed ? more.data() : fixed; }
+  std::ostream* const* end() const { return begin() + count; }
+
+ private:
+  // Room for the outputs a program has, without an allocation for every line.
+  static const size_t kFixed = 8;
+  size_t count;
+  std::ostream* fixed[kFixed];
+  std::vector<std::ostream*> more;
+};
+
+}  // namespace
+
 void KavelLogger::WriteMessage(const std::string& text, const std::string* file_text) {
   LockMutex(&mtx, "KavelLogGuard::~KavelLogGuard()");
-  for (std::ostream* out : outputs) {
+  const OutputSnapshot snapshot(outputs);
+  const unsigned taken_out = outputs_taken_out;
+  for (std::ostream* out : snapshot) {
+    if (outputs_taken_out != taken_out && !outputs.count(out)) continue;
     if (out != log_file_output) {
       if (text.empty()) continue;
       out->write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -247,13 +284,19 @@ void KavelLogger::WriteMessage(const std::string& text, const std::string* file_
 void KavelLogger::ReportLogFileFailure() {
   if (log_file_error < 0 || !log_file_output) return;
   outputs.erase(log_file_output);
+  ++outputs_taken_out;
   log_file_output = nullptr;
   // Written whatever the threshold: the line that failed passed it, and a log that
   // stops must not stop unseen. The path is the caller's, shown as any text is.
   const std::string line = LogLine(kPrefixes[KAVEL_LOG_LEVEL_ERROR], "Failed to write to the log file " + log_file_path +
                                                                         " (" + SystemErrorText(log_file_error) +
                                                                         "); logging goes on without it.");
-  for (std::ostream* out : outputs) out->write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+  const OutputSnapshot snapshot(outputs);
+  const unsigned taken_out = outputs_taken_out;
+  for (std::ostream* out : snapshot) {
+    if (outputs_taken_out != taken_out && !outputs.count(out)) continue;
+    out->write(line.data(), static_cast<std::streamsize>(line.size())).flush();
+  }
 }
 
 void KavelLogGuard::Append(std::string_view shown) {
@@ -349,7 +392,7 @@ bool SendLogToFile(const std::string& path, const std::string& header, bool appe
   KavelLogger& logger = KavelLogger::Instance();
   std::ofstream& file = KavelLogger::LogFile();
   LockMutex(&logger.mtx, "bool SendLogToFile(const std::string&, const std::string&, bool)");
-  logger.outputs.erase(&file);
+  if (logger.outputs.erase(&file)) ++logger.outputs_taken_out;
   logger.log_file_output = nullptr;
   logger.log_file_error = -1;
   if (file.is_open()) file.close();

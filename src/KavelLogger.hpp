@@ -52,6 +52,11 @@ class KavelLogger {
   KavelLogger& SetLocalLoggingLevel(KAVEL_LOGGING_LEVEL level);
   void TurnLogOff();
   void TurnLogOn();
+  // An output is written to on the thread that logs, with the logger's mutex held
+  // (lines of different threads must not mix): its own code may log, make and free
+  // objects, and add or take out outputs, itself among them, but must not wait for
+  // another thread that logs. Once RemoveOutput has returned, the stream is never
+  // written to again and may go.
   void AddOutput(std::ostream& stream);
   void RemoveOutput(std::ostream& stream);
 
@@ -80,6 +85,9 @@ class KavelLogger {
   // entry points' guards carry their own level.
   std::atomic<KAVEL_LOGGING_LEVEL> message_level;
   std::unordered_set<std::ostream*> outputs;
+  // Counts the outputs taken out: a write that began before (an output's own code
+  // may take outputs out as it is written to) then skips those gone.
+  unsigned outputs_taken_out = 0;
   // The log file while it is an output, the path it was opened with, and the
   // error number of its first failed write (-1 while none failed).
   std::ostream* log_file_output = nullptr;

@@ -91,20 +91,21 @@ void KavelObjectRegistry::EraseNameEntry(const std::string& name, int eid) {
 
 void KavelObjectRegistry::Register(KavelObject* object, std::string class_name, std::string object_name, int eid) {
   if (!object) return;
-  // The creation line is written under our mutex, and building the logger
-  // registers the logger's own mutex, which needs ours: a logged object makes the
-  // logger first. Objects that are not logged leave it alone, so the first object
-  // of a process takes the eid after our mutex's.
+  // Building the logger registers the logger's own mutex: a logged object makes the
+  // logger first, so that its mutex takes the eid before the object's. Objects that
+  // are not logged leave it alone, so the first object of a process takes the eid
+  // after our mutex's.
   if (eid == -1 && object->log) KavelLogger::Instance();
+  // Made under our mutex, written once it is let go: an output of the program's
+  // own runs its code as it is written to, and may make or free objects itself.
+  std::string created;
   LockOurMutex();
   if (eid == -1) {
     const int new_eid = eid_counter++;
     object->eid = new_eid;
     if (object->log) {
-      KavelLogWithPrefix("KAVEL_CREATE   : ")
-          << StringPrintF("Creating %s object '%s' at %p with eid %d\n", class_name.c_str(), object_name.c_str(),
-                          static_cast<const void*>(object), new_eid)
-          << std::endl;
+      created = StringPrintF("Creating %s object '%s' at %p with eid %d\n", class_name.c_str(), object_name.c_str(),
+                             static_cast<const void*>(object), new_eid);
     }
     next_eid = new_eid + 1;
     records->emplace_back(object, class_name, object_name);
@@ -119,22 +120,22 @@ void KavelObjectRegistry::Register(KavelObject* object, std::string class_name, 
     object->info = *record;
   }
   UnLockOurMutex();
+  if (!created.empty()) KavelLogWithPrefix("KAVEL_CREATE   : ") << created << std::endl;
 }
 
 void KavelObjectRegistry::Unregister(int eid) {
   LockOurMutex();
   KavelObjectInfo* record = Record(eid);
   std::string destroyed_twice;
+  // Written once our mutex is let go, as the line of an object's making is.
+  std::string destroyed;
   if (record) {
     EraseNameEntry(record->ShortName(), eid);
     if (record->Destroyed()) {
       destroyed_twice = record->FullName();
     } else {
       KavelObject* object = record->GetObject();
-      if (object && object->log) {
-        KavelLogWithPrefix("KAVEL_DESTROY  : ")
-            << StringPrintF("Destroying kavel object %s", record->FullName().c_str()) << std::endl;
-      }
+      if (object && object->log) destroyed = StringPrintF("Destroying kavel object %s", record->FullName().c_str());
       auto it = address_index->find(object);
       if (it != address_index->end() && it->second == eid) address_index->erase(it);
       record->SetDestroyed();
@@ -142,6 +143,7 @@ void KavelObjectRegistry::Unregister(int eid) {
     }
   }
   UnLockOurMutex();
+  if (!destroyed.empty()) KavelLogWithPrefix("KAVEL_DESTROY  : ") << destroyed << std::endl;
   // Written once our mutex is free: no logger may exist yet (no logged object was
   // ever made), and building it needs our mutex.
   if (!destroyed_twice.empty()) {

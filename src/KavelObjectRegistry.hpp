@@ -10,7 +10,9 @@
 class KavelMutex;
 
 // Every KavelObject ever made, by eid (never reused), address and name.
-// Lock order: the registry's mutex is taken before the logger's, never after.
+// The registry's mutex is never held while a line is logged: the lines of an
+// object's making and end are written once it is let go, so that the logger's
+// outputs, which run their own code, may make and free objects themselves.
 class KavelObjectRegistry {
  public:
   static KavelObjectRegistry& Instance();

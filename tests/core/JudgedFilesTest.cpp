@@ -15,8 +15,13 @@
 #include <sstream>
 #include <string>
 
+#include "ConfigFile.hpp"
+#include "CrashLine.hpp"
+#include "FakeFileSystem.hpp"
+#include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "KavelThread.hpp"
+#include "MemFile.hpp"
 #include "RegularFile.hpp"
 
 // The library's own opens and looks at files pass through these (the test is
@@ -202,36 +207,73 @@ bool HasControllingTerminal() {
 // A session leader without a terminal takes the first terminal it opens for its
 // own unless the open says not to: the terminal's hang-up and its keys' signals
 // would then reach the program. The player may name a terminal (or a link to one)
-// for any of the library's files. This kernel makes no terminal its own through an
+// for any of the library's files, and a program without a terminal of its own may
+// have one as its standard output. This kernel makes no terminal its own through an
 // open for writing alone, so the open's flags are looked at too.
 TEST(JudgedFiles, ATerminalNamedAsAFileNeverBecomesTheProgramsOwn) {
   const struct {
     const char* name;
     bool through_link;
     std::function<void(const std::string& path)> open_it;
+    // The path the library opens, when it is not the one named.
+    const char* opened;
   } cases[] = {
       {"the log", false,
        [](const std::string& path) {
          std::string failure;
          if (SendLogToFile(path, "header", false, &failure)) Say("the terminal was taken for a log; ");
          if (failure != "it is a device, not a regular file") Say("the reason given: " + failure + "; ");
-       }},
+       },
+       nullptr},
       {"the thread log", true,
        [](const std::string&) {
          ThreadManager::Instance().OpenThreadLog();
          if (ThreadManager::Instance().ThreadLog().is_open()) Say("the terminal was taken for the thread log; ");
-       }},
+       },
+       nullptr},
       {"a file read", false,
        [](const std::string& path) {
          std::string refusal;
          if (OpenRegularFile(path, &refusal) >= 0) Say("the terminal was opened to be read; ");
          if (refusal != "a device, not a regular file") Say("the refusal: " + refusal + "; ");
-       }},
+       },
+       nullptr},
+      // A device is written in place, as what a rename cannot replace.
+      {"the settings saved", false,
+       [](const std::string& path) {
+         FakeFileSystem::Install();
+         ConfigFile settings;
+         settings["GLOBAL"]["key"] = "value";
+         if (!settings.SaveToFile(path.c_str())) Say("the settings were not written to the terminal; ");
+       },
+       nullptr},
+      {"a whole file written", false,
+       [](const std::string& path) {
+         FakeFileSystem::Install();
+         MemFile file(GetFileInfo(path));
+         file.bytes = {'x', '\n'};
+         try {
+           file.WriteFileToDisk();
+         } catch (const KavelException& e) {
+           Say(std::string("the file was not written: ") + e.what() + "; ");
+         }
+       },
+       nullptr},
+      // Written to without waiting through a description of the library's own.
+      {"the crash line to a terminal as standard output", false,
+       [](const std::string& path) {
+         const int terminal = open(path.c_str(), O_RDWR | O_NOCTTY);
+         if (terminal < 0 || dup2(terminal, STDOUT_FILENO) < 0) Say("no terminal as standard output; ");
+         const char line[] = "a crash line\n";
+         WriteCrashLine(line, sizeof(line) - 1);
+       },
+       "/proc/self/fd/1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     const auto open_it = c.open_it;
     const bool through_link = c.through_link;
+    const char* const opened = c.opened;
     const Report report = RunInChild([&] {
       if (setsid() < 0) Say("no session of its own; ");
       const std::string terminal = OpenTerminal();
@@ -244,7 +286,7 @@ TEST(JudgedFiles, ATerminalNamedAsAFileNeverBecomesTheProgramsOwn) {
         std::remove(kThreadLog);
         if (symlink(terminal.c_str(), kThreadLog) != 0) Say("no link; ");
       }
-      watched_path.store(path.c_str());
+      watched_path.store(opened ? opened : path.c_str());
       open_it(path);
       if (watched_flags.load() == -1) Say("the terminal was never opened; ");
       if (watched_flags.load() != -1 && !(watched_flags.load() & O_NOCTTY)) Say("opened without O_NOCTTY; ");

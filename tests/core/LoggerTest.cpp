@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <csignal>
@@ -291,6 +292,164 @@ TEST_F(LoggerTest, NoStatementWaitsOnTheLoggerWhateverItsPiecesDo) {
       EXPECT_EQ(end.log.find(c.log), 0u) << end.log;
       EXPECT_NE(end.log.find(line), std::string::npos) << end.log;
     }
+  }
+}
+
+// The lines of a text, each with its line end.
+std::vector<std::string> LinesOf(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string::size_type at = 0;
+  while (at < text.size()) {
+    const std::string::size_type end = text.find('\n', at);
+    const std::string::size_type next = end == std::string::npos ? text.size() : end + 1;
+    lines.push_back(text.substr(at, next - at));
+    at = next;
+  }
+  return lines;
+}
+
+// An output of the program's own whose code does something, once, as a line is
+// written to it: a stream that takes itself out on its first failure, one that
+// shows each line in a place of its own and logs about it, one that hands lines on
+// to another output.
+class ActingOutput : public std::ostream {
+ public:
+  explicit ActingOutput(std::function<void()> act) : std::ostream(&buffer), buffer(std::move(act)) {}
+  std::string Text() const { return buffer.text; }
+
+ private:
+  class Buffer : public std::streambuf {
+   public:
+    explicit Buffer(std::function<void()> act) : act(std::move(act)) {}
+    std::string text;
+
+   protected:
+    int_type overflow(int_type c) override {
+      if (c != traits_type::eof()) Write(std::string(1, traits_type::to_char_type(c)));
+      return traits_type::not_eof(c);
+    }
+    std::streamsize xsputn(const char* data, std::streamsize size) override {
+      Write(std::string(data, static_cast<size_t>(size)));
+      return size;
+    }
+
+   private:
+    void Write(const std::string& written) {
+      text += written;
+      if (!act) return;
+      const std::function<void()> now = std::move(act);
+      act = nullptr;
+      now();
+    }
+    std::function<void()> act;
+  };
+  Buffer buffer;
+};
+
+// An output's code runs while the logger writes to it, on the logging thread: it
+// may take itself or another output out (and free it), add one, log, or make a
+// logged object while the line of another's making is written. The
+// logger never writes to an output taken out, follows no set of outputs changed
+// under it, and every line stays whole on every output.
+TEST_F(LoggerTest, AnOutputsOwnCodeMayChangeTheOutputsOrLogAsItIsWrittenTo) {
+  struct Case {
+    const char* name;
+    // Makes the outputs of the case, logs the lines, and tells what went wrong.
+    std::function<std::string()> run;
+  };
+  const std::string first = "KAVEL INFO     : first\n";
+  const std::string second = "KAVEL INFO     : second\n";
+  const Case cases[] = {
+      {"an output that takes itself out",
+       [&] {
+         ActingOutput* self = nullptr;
+         self = new ActingOutput([&self] { KavelLogger::Instance().RemoveOutput(*self); });
+         KavelLogger::Instance().AddOutput(*self);
+         KavelInfo() << "first" << std::endl;
+         KavelInfo() << "second" << std::endl;
+         const std::string text = self->Text();
+         delete self;
+         return text == first ? std::string() : "the output that went got: " + text;
+       }},
+      {"an output that takes others out and frees them",
+       [&] {
+         std::vector<std::ostringstream*> others;
+         for (int i = 0; i < 8; ++i) others.push_back(new std::ostringstream());
+         ActingOutput remover([&others] {
+           for (std::ostringstream*& other : others) {
+             KavelLogger::Instance().RemoveOutput(*other);
+             delete other;
+             other = nullptr;
+           }
+         });
+         for (std::ostringstream* other : others) KavelLogger::Instance().AddOutput(*other);
+         KavelLogger::Instance().AddOutput(remover);
+         KavelInfo() << "first" << std::endl;
+         KavelInfo() << "second" << std::endl;
+         KavelLogger::Instance().RemoveOutput(remover);
+         for (std::ostringstream* other : others) delete other;
+         return remover.Text() == first + second ? std::string() : "the remover got: " + remover.Text();
+       }},
+      {"an output that adds others",
+       [&] {
+         std::vector<std::ostringstream> added(64);
+         ActingOutput adder([&added] {
+           for (std::ostringstream& one : added) KavelLogger::Instance().AddOutput(one);
+         });
+         KavelLogger::Instance().AddOutput(adder);
+         KavelInfo() << "first" << std::endl;
+         KavelInfo() << "second" << std::endl;
+         KavelLogger::Instance().RemoveOutput(adder);
+         std::string fault;
+         for (std::ostringstream& one : added) {
+           KavelLogger::Instance().RemoveOutput(one);
+           if (one.str().find(second) == std::string::npos) fault = "an added output lacks the next line: " + one.str();
+         }
+         if (adder.Text() != first + second) fault += "the adder got: " + adder.Text();
+         return fault;
+       }},
+      // The line of an object's making is the first this output is given.
+      {"an output that makes a logged object",
+       [&] {
+         ActingOutput maker([] { CXX11Mutex made("made by an output", true); });
+         KavelLogger::Instance().AddOutput(maker);
+         { CXX11Mutex made("made while the output is written to", true); }
+         KavelInfo() << "first" << std::endl;
+         KavelInfo() << "second" << std::endl;
+         KavelLogger::Instance().RemoveOutput(maker);
+         return maker.Text().find("Creating CXX11Mutex object 'made by an output'") != std::string::npos
+                    ? std::string()
+                    : "the maker got: " + maker.Text();
+       }},
+      {"an output that logs",
+       [&] {
+         ActingOutput logger([] { KavelWarn() << "shown" << std::endl; });
+         KavelLogger::Instance().AddOutput(logger);
+         KavelInfo() << "first" << std::endl;
+         KavelInfo() << "second" << std::endl;
+         KavelLogger::Instance().RemoveOutput(logger);
+         const std::string shown = "KAVEL WARN     : shown\n";
+         std::multiset<std::string> lines;
+         for (const std::string& line : LinesOf(logger.Text())) lines.insert(line);
+         const std::multiset<std::string> expected = {first, second, shown};
+         return lines == expected ? std::string() : "the logging output got: " + logger.Text();
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::function<std::string()> run = c.run;
+    const ChildEnd end = RunInChild([&] {
+      const std::string fault = run();
+      if (!fault.empty()) {
+        std::fprintf(stderr, "%s\n", fault.c_str());
+        _exit(4);
+      }
+    });
+    EXPECT_EQ(end.status, "exited with status 0");
+    // The capture, an output from before, gets each line whole.
+    const std::vector<std::string> lines = LinesOf(end.log);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), first), 1) << end.log;
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), second), 1) << end.log;
   }
 }
 

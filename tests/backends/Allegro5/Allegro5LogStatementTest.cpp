@@ -5,11 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <thread>
 
 #include "Allegro5System.hpp"
 #include "KavelLibrary.hpp"
@@ -24,8 +26,13 @@ namespace {
 // Generous: a sanitizer build starts Allegro and a window slowly.
 const unsigned kChildSeconds = 60;
 
-// A thread's process that logs before it returns, as every worker does.
+// Set by the statement that joins the thread, once it has begun.
+std::atomic<bool> join_statement_begun{false};
+
+// A thread's process that logs before it returns, as every worker does: once the
+// statement that joins it has begun, so that its line meets that statement.
 intptr_t LogsAndReturnsSeven(KavelThread*, void*) {
+  while (!join_statement_begun.load()) std::this_thread::yield();
   KavelInfo() << "the thread's own line" << std::endl;
   return 7;
 }
@@ -35,6 +42,9 @@ struct Statement {
   // Logs the result of a call of the system's, made inside the statement.
   std::function<void(KavelSystem*)> log;
   const char* line;
+  // A line that a call inside the statement logs, which comes whole before the
+  // statement's own; nullptr for none.
+  const char* before = nullptr;
 };
 
 // Logging the result of a call is an everyday line. Each of these calls waits for
@@ -66,9 +76,9 @@ const Statement kStatements[] = {
        KavelThread* thread = system->CreateThread("joined in a statement", &LogsAndReturnsSeven, nullptr);
        if (!thread) _exit(20);
        thread->Start();
-       KavelInfo() << "joined: " << thread->Join() << std::endl;
+       KavelInfo() << "joined: " << (join_statement_begun.store(true), thread->Join()) << std::endl;
      },
-     "KAVEL INFO     : joined: 7"},
+     "KAVEL INFO     : joined: 7", "KAVEL INFO     : the thread's own line"},
     {"the system's FreeTimer",
      [](KavelSystem* system) {
        KavelTimer* timer = system->CreateTimer("freed in a statement");
@@ -97,13 +107,20 @@ const int kWrongLog = 30;
   if (!system || !(system->Initialize(2047) & KAVEL_SYSTEM)) _exit(10);
   statement.log(system);
   const std::string text = log->Text();
-  const std::string line = std::string(statement.line) + "\n";
-  const bool whole = text.find(line) != std::string::npos &&
-                     (text.find(line) == 0 || text[text.find(line) - 1] == '\n');
-  if (!whole) {
-    std::fprintf(stderr, "the line '%s' is not whole in the log:\n%s\n", statement.line,
-                 text.substr(text.size() > 2000 ? text.size() - 2000 : 0).c_str());
+  // Where the line stands whole, beginning a line of the log; npos when it does not.
+  auto WholeAt = [&text](const char* wanted) {
+    const std::string line = std::string(wanted) + "\n";
+    const std::string::size_type at = text.find(line);
+    return at != std::string::npos && (at == 0 || text[at - 1] == '\n') ? at : std::string::npos;
+  };
+  const std::string::size_type at = WholeAt(statement.line);
+  bool whole = at != std::string::npos;
+  if (!whole) std::fprintf(stderr, "the line '%s' is not whole in the log:\n", statement.line);
+  if (whole && statement.before && !(WholeAt(statement.before) < at)) {
+    std::fprintf(stderr, "the line '%s' is not whole before '%s' in the log:\n", statement.before, statement.line);
+    whole = false;
   }
+  if (!whole) std::fprintf(stderr, "%s\n", text.substr(text.size() > 2000 ? text.size() - 2000 : 0).c_str());
   KavelLibrary::ShutDown();
   delete log;
   std::exit(whole ? 0 : kWrongLog);

@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -49,11 +52,20 @@ pid_t StartWithOutput(int output, const std::string& log_path, int* report_fd) {
   return pid;
 }
 
+// Whether the process's main thread is blocked in a write to the descriptor.
+bool MainThreadWritingTo(pid_t pid, int fd) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/syscall");
+  long number = -1;
+  std::string fd_word;
+  if (!(in >> number >> fd_word)) return false;
+  return number == SYS_write && std::stol(fd_word, nullptr, 16) == fd;
+}
+
 // One run: the program's terminal is read while the program starts, then stops
 // taking anything (a pager paused by its user, a FIFO whose reader reads no more),
 // filled to the brim, so that the program's main thread waits on it in its next
-// line; then the X server goes, which Allegro's own X thread meets. The fault of the
-// ending, "" for none.
+// line; then, once it waits there, the X server goes, which Allegro's own X thread
+// alone meets. The fault of the ending, "" for none.
 std::string RunLossWithSilentTerminal(Terminal terminal, const std::string& log_path, int* status) {
   *status = -1;
   PrivateXServer server;
@@ -102,6 +114,13 @@ std::string RunLossWithSilentTerminal(Terminal terminal, const std::string& log_
   while (write(own, block.data(), block.size()) > 0) {}
   while (write(own, "p", 1) > 0) {}
   close(own);
+  // A main thread still inside Xlib would meet the loss too, and end the process
+  // itself a while after the X thread, whatever held the X thread.
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(kChildSeconds);
+  while (!MainThreadWritingTo(pid, STDOUT_FILENO)) {
+    if (std::chrono::steady_clock::now() > limit) return "the program's main thread never waited on its terminal";
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
   server.Stop();
   *status = WaitForEnd(pid, kChildSeconds);
   close(reader);
