@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "KavelThread.hpp"
+
 // What a thread publishes of its delivery scopes, by depth. Only its thread writes
 // it; a thread that frees a listener reads every record. Records are never freed,
 // since a reader may be looking at one whose thread has just ended: an ending
@@ -270,6 +272,12 @@ void KavelCallbackScope::MarkGone(const KavelEventListener* listener) {
 void KavelCallbackScope::FenceAfterFlag() { AsymmetricFence::Heavy(); }
 
 void KavelCallbackScope::WaitForOtherThreads(const KavelEventListener* listener) {
-  if (!listener) return;
+  if (!listener || !OtherThreadInside(listener)) return;
+  // Shown while the wait lasts, so that a delivery into the listener that would
+  // wait for this thread gives way instead (Allegro5WorkerWait).
+  KavelThread* const self = KavelThread::Current();
+  const void* const before = self ? self->AwaitedDeliveries() : nullptr;
+  if (self) self->SetAwaitedDeliveries(listener);
   while (OtherThreadInside(listener)) std::this_thread::yield();
+  if (self) self->SetAwaitedDeliveries(before);
 }

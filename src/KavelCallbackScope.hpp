@@ -58,7 +58,9 @@ class KavelCallbackScope {
   // Returns once no other thread is inside a delivery into the listener. The
   // calling thread's own deliveries are not waited for: they are further up its
   // stack and return without touching what went. Holds no lock while it waits, so
-  // the caller must hold none that a delivery takes.
+  // the caller must hold none that a delivery takes. A thread object shows the
+  // listener it waits for (KavelThread::AwaitedDeliveries), and a delivery into it
+  // that would wait on that thread gives way instead.
   static void WaitForOtherThreads(const KavelEventListener* listener);
 
   // What a thread publishes of its deliveries; only the source file knows it.

@@ -87,6 +87,12 @@ class KavelThread : public KavelObject {
   // library sees the request and can be joined.
   void WakeFromWait();
 
+  // The listener whose deliveries on other threads the thread waits out before it
+  // frees it, or null: a thread that waits on this one from inside a delivery into
+  // that listener would never let it go, and must not wait.
+  const void* AwaitedDeliveries() const { return awaited_deliveries.load(std::memory_order_acquire); }
+  void SetAwaitedDeliveries(const void* listener) { awaited_deliveries.store(listener, std::memory_order_release); }
+
  private:
   friend class KavelStoppableWait;
 
@@ -99,6 +105,7 @@ class KavelThread : public KavelObject {
   // by the waiter and by whoever asks the thread to stop, never while holding it.
   std::mutex wait_mutex;
   KavelWaitable* waiting_on = nullptr;
+  std::atomic<const void*> awaited_deliveries{nullptr};
 };
 
 // A blocking wait of the library's on the calling thread, for as long as it lives:

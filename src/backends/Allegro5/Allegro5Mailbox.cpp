@@ -97,6 +97,9 @@ Allegro5Mailbox::SendResult Allegro5Mailbox::Send(intptr_t command, KavelThread*
       if (answers(event)) return kEchoed;
       continue;
     }
+    // The worker may since have come to wait on the caller, freeing a listener
+    // that the caller is delivering into.
+    if (!wait.StillAllowed()) return kWorkerAwaitsCaller;
     if (!worker->Running()) {
       // A worker echoes before it ends, so an echo it sent is queued by now.
       while (al_get_next_event(reply_queue, &event)) {

@@ -55,14 +55,16 @@ class Allegro5Mailbox {
   enum SendResult {
     kNotAnswered = 0,  // the worker was not running, or ended without the echo
     kEchoed = 1,
-    // Nothing sent: the worker is the calling thread, or waits on it (itself or
-    // through other workers), so the echo would never come. The caller carries
-    // the command out without the worker.
+    // The worker is the calling thread, or waits on it (itself or through other
+    // workers, or to free a listener the caller is delivering into), so the echo
+    // would never come. The caller carries the command out without the worker;
+    // one sent before the worker came to wait is carried out by it once more.
     kWorkerAwaitsCaller = 2,
   };
   // Sends a command and waits for its own echo, dropping every other reply taken
   // meanwhile; a worker busy with a delivery answers once it is free. Returns at
-  // once, sending nothing, when the worker is not running or waits on the caller.
+  // once, sending nothing, when the worker is not running or waits on the caller,
+  // and stops waiting once the worker comes to wait on the caller.
   // The wait (with the wait for another sender of this mailbox to finish first)
   // is entered in the record of waits on workers.
   SendResult Send(intptr_t command, KavelThread* worker);

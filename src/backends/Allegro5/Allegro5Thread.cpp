@@ -5,6 +5,7 @@
 #include <thread>
 #include <unordered_map>
 
+#include "KavelCallbackScope.hpp"
 #include "KavelEvent.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
@@ -30,28 +31,35 @@ std::unordered_map<const KavelThread*, const KavelThread*>& Waits() {
   return *waits;
 }
 
+// Whether a wait of the calling thread on the worker would never end: the walk
+// along who waits on whom from the worker meets the waiter, or a thread that waits
+// out a delivery the calling thread is inside. Called under WaitsMutex.
+bool ClosesACircle(const KavelThread* waiter, const KavelThread* worker) {
+  const auto& waits = Waits();
+  // The record holds no circle, so the walk ends; the bound only guards that.
+  size_t steps = 0;
+  for (const KavelThread* on = worker; on && steps <= waits.size(); ++steps) {
+    if (on == waiter) return true;
+    const void* const awaited = on->AwaitedDeliveries();
+    if (awaited && KavelCallbackScope::Inside(static_cast<const KavelEventListener*>(awaited))) return true;
+    const auto next = waits.find(on);
+    on = next == waits.end() ? nullptr : next->second;
+  }
+  return false;
+}
+
 }  // namespace
 
 Allegro5WorkerWait::Allegro5WorkerWait(const KavelThread* worker)
-    : waiter(KavelThread::Current()), previous(nullptr), allowed(true), entered(false) {
+    : waiter(KavelThread::Current()), worker(worker), previous(nullptr), allowed(true), entered(false) {
   if (!worker) return;
-  if (worker == waiter) {
+  std::lock_guard<std::mutex> lock(WaitsMutex());
+  if (ClosesACircle(waiter, worker)) {
     allowed = false;
     return;
   }
   if (!waiter) return;
-  std::lock_guard<std::mutex> lock(WaitsMutex());
   auto& waits = Waits();
-  // The record holds no circle, so the walk ends; the bound only guards that.
-  size_t steps = 0;
-  for (const KavelThread* on = worker; on && steps <= waits.size(); ++steps) {
-    if (on == waiter) {
-      allowed = false;
-      return;
-    }
-    const auto next = waits.find(on);
-    on = next == waits.end() ? nullptr : next->second;
-  }
   const auto own = waits.find(waiter);
   if (own != waits.end()) {
     previous = own->second;
@@ -60,6 +68,15 @@ Allegro5WorkerWait::Allegro5WorkerWait(const KavelThread* worker)
     waits.emplace(waiter, worker);
   }
   entered = true;
+}
+
+bool Allegro5WorkerWait::StillAllowed() const {
+  if (!allowed) return false;
+  if (!worker) return true;
+  std::lock_guard<std::mutex> lock(WaitsMutex());
+  // The waiter's own entry leads back to the worker, not to the waiter: only a
+  // thread that took to waiting since can close a circle.
+  return !ClosesACircle(waiter, worker);
 }
 
 Allegro5WorkerWait::~Allegro5WorkerWait() {

@@ -70,8 +70,14 @@ class Allegro5Thread : public KavelThread {
 // judged and entered under one lock, the record never holds a circle: of two
 // workers about to wait on each other, the second is refused.
 //
-// Only a thread that a thread object runs can be waited on; any other thread's
-// waits are allowed without an entry.
+// A thread that waits out the deliveries into a listener it frees waits on every
+// thread inside one, so a wait from inside such a delivery on that thread (or on
+// one that waits on it) closes a circle too. That thread may begin to wait after
+// the wait here began: a wait that sleeps asks StillAllowed() each time it wakes
+// and gives way once it is false.
+//
+// Only a thread that a thread object runs can be waited on, and only its waits are
+// entered; any other thread's waits are judged all the same.
 class Allegro5WorkerWait {
  public:
   explicit Allegro5WorkerWait(const KavelThread* worker);
@@ -80,9 +86,12 @@ class Allegro5WorkerWait {
   Allegro5WorkerWait& operator=(const Allegro5WorkerWait&) = delete;
 
   bool Allowed() const { return allowed; }
+  // Allowed, and no circle has closed since.
+  bool StillAllowed() const;
 
  private:
   const KavelThread* const waiter;
+  const KavelThread* const worker;
   // What the waiter waited on when this wait began (a wait inside a wait).
   const KavelThread* previous;
   bool allowed;

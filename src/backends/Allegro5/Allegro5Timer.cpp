@@ -183,7 +183,7 @@ void Allegro5Timer::WaitForTick(KavelThread*) {
     const Allegro5WorkerWait wait(ethread);
     const KavelStoppableWait stoppable(this);
     const uint64_t seen = worker_ticks;
-    while (wait.Allowed() && worker_ticks == seen && !tick_waits_closed && !stoppable.StopAsked() && Ticking()) {
+    while (wait.StillAllowed() && worker_ticks == seen && !tick_waits_closed && !stoppable.StopAsked() && Ticking()) {
       tick_signal.wait_for(lock, kTickPoll);
     }
   }

@@ -14,6 +14,7 @@
 #include "Allegro5Thread.hpp"
 #include "Allegro5Timer.hpp"
 #include "Allegro5Workers.hpp"
+#include "KavelEventSource.hpp"
 #include "LogCapture.hpp"
 #include "RecordingListener.hpp"
 
@@ -313,6 +314,83 @@ TEST(Allegro5TimerCycleTest, TimersWhoseTicksCommandEachOtherNeverWaitOnEachOthe
       ASSERT_TRUE(Eventually([&] { return inside.load() == 0; }));
       for (auto& timer : timers) timer->Destroy();
     });
+  }
+}
+
+// A delivery that commands a timer whose tick is freeing the delivery's listener:
+// the free waits for the delivery to return, so the command gives way instead of
+// waiting for that timer. The free begins before the command, or while the command
+// already waits for the timer's answer.
+TEST(Allegro5TimerCycleTest, ADeliveryNeverWaitsForTheWorkerThatFreesItsListener) {
+  StartAllegro();
+  struct Command {
+    const char* name;
+    std::function<void(Allegro5Timer&)> run;
+  };
+  const Command commands[] = {
+      {"Stop", [](Allegro5Timer& timer) { timer.Stop(); }},
+      {"Start", [](Allegro5Timer& timer) { timer.Start(); }},
+      {"WaitForTick", [](Allegro5Timer& timer) { timer.WaitForTick(nullptr); }},
+      {"Close", [](Allegro5Timer& timer) { timer.Close(); }},
+  };
+  for (const bool from_timer : {true, false}) {
+    for (const bool free_first : {true, false}) {
+      for (const Command& command : commands) {
+        SCOPED_TRACE(std::string(from_timer ? "a timer's worker" : "a plain source on this thread") +
+                     (free_first ? " commands once the free began: " : " commands, then the free begins: ") +
+                     command.name);
+        Allegro5Timer freeing{"timer whose tick frees the listener"};
+        ASSERT_TRUE(freeing.Create(0.002));
+        std::atomic<bool> delivering{false};
+        std::atomic<bool> freer_inside{false};
+        std::atomic<bool> commanding{false};
+        std::atomic<bool> commanded{false};
+        std::atomic<bool> freed{false};
+        std::atomic<RecordingListener*> doomed{new RecordingListener()};
+        RecordingListener freer;
+        freer.on_event = [&](const KavelEvent&, KavelThread*) {
+          if (!delivering.load()) return;
+          RecordingListener* const listener = doomed.exchange(nullptr);
+          if (!listener) return;
+          freer_inside.store(true);
+          if (!free_first) {
+            while (!commanding.load()) Sleep(0.0005);
+            Sleep(0.02);  // the command now waits for this worker's answer
+          }
+          delete listener;
+          freed.store(true);
+        };
+        doomed.load()->on_event = [&](const KavelEvent&, KavelThread*) {
+          if (delivering.exchange(true)) return;
+          while (!freer_inside.load()) Sleep(0.0005);
+          if (free_first) Sleep(0.02);  // the free now waits for this delivery
+          commanding.store(true);
+          command.run(freeing);
+          commanded.store(true);
+        };
+        freer.ListenTo(&freeing);
+        freeing.Start();
+        Within(20, "a delivery that commands the timer freeing its listener", [&] {
+          if (from_timer) {
+            Allegro5Timer delivering_timer{"timer delivering to the freed listener"};
+            ASSERT_TRUE(delivering_timer.Create(0.002));
+            doomed.load()->ListenTo(&delivering_timer);
+            delivering_timer.Start();
+            EXPECT_TRUE(Eventually([&] { return freed.load() && commanded.load(); }));
+            delivering_timer.Destroy();
+          } else {
+            KavelEventSource source;
+            doomed.load()->ListenTo(&source);
+            KavelEvent event;
+            event.type = KAVEL_EVENT_USER_START;
+            source.EmitEvent(event, nullptr);
+            EXPECT_TRUE(commanded.load());
+            EXPECT_TRUE(Eventually([&] { return freed.load(); }));
+          }
+          freeing.Destroy();
+        });
+      }
+    }
   }
 }
 
