@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <stdexcept>
@@ -9,9 +10,11 @@
 #include "A5TestUtil.hpp"
 #include "Allegro5Thread.hpp"
 #include "KavelCrashHooks.hpp"
+#include "KavelEventSource.hpp"
 #include "KavelException.hpp"
 #include "KavelLogger.hpp"
 #include "LogCapture.hpp"
+#include "RecordingListener.hpp"
 #include "StringUtils.hpp"
 
 namespace {
@@ -179,6 +182,47 @@ TEST_F(Allegro5ThreadTest, DestroyCollectsEveryState) {
 // What escapes a worker's process cannot be caught by anyone, and the owner would
 // wait for a result that never comes: the program ends through the crash hook with
 // the exception's text in the log, as the main thread's uncaught exceptions do.
+// A thread whose process frees a listener waits for the deliveries into it, so an
+// end of that thread asked from inside one would never come: it is refused, and
+// the run is still there to collect once the delivery has returned.
+TEST_F(Allegro5ThreadTest, AnEndAskedFromADeliveryIntoTheListenerTheThreadFreesIsRefused) {
+  struct Freeing {
+    std::atomic<bool> delivering{false};
+    std::atomic<bool> freeing{false};
+    RecordingListener* doomed = new RecordingListener();
+  } shared;
+  Allegro5Thread thread("thread that frees a listener");
+  ASSERT_TRUE(thread.Create(
+      [](KavelThread*, void* data) -> intptr_t {
+        Freeing* const freeing = static_cast<Freeing*>(data);
+        while (!freeing->delivering.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+        freeing->freeing.store(true);
+        delete freeing->doomed;
+        return 44;
+      },
+      &shared));
+  LogCapture log;
+  intptr_t joined = 0;
+  shared.doomed->on_event = [&](const KavelEvent&, KavelThread*) {
+    shared.delivering.store(true);
+    while (!shared.freeing.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));  // the free now waits for this delivery
+    joined = thread.Join();
+  };
+  KavelEventSource source;
+  shared.doomed->ListenTo(&source);
+  thread.Start();
+  Within(20, "an end asked from a delivery into the listener the thread frees", [&] {
+    KavelEvent event;
+    event.type = KAVEL_EVENT_USER_START;
+    source.EmitEvent(event, nullptr);
+    EXPECT_EQ(joined, -1);
+    EXPECT_TRUE(log.Contains("refusing to wait for Allegro5Thread thread that frees a listener")) << log.Text();
+    EXPECT_EQ(thread.FinishThread(), 44);
+    thread.Destroy();
+  });
+}
+
 TEST(Allegro5ThreadDeathTest, AnExceptionEscapingAProcessEndsTheProgramThroughTheCrashHook) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   struct Case {
