@@ -501,6 +501,13 @@ void Verify(World& w, Outcome outcome) {
     case Action::kShutdown:
     case Action::kLibraryShutDown:
       CHILD_CHECK(al_is_system_installed() != works, "Allegro %s installed", works ? "stayed" : "was not");
+      // A refused end frees nothing: neither the library with its system nor the
+      // objects that deliver.
+      if (!works) {
+        CHILD_CHECK(KavelLibrary::Alive(), "the library went");
+        CHILD_CHECK(w.self_eid < 0 || Registered(w.self_eid), "the calling object went");
+        CHILD_CHECK(w.later_handler_eid < 0 || Registered(w.later_handler_eid), "the later handler went");
+      }
       break;
     case Action::kTimerStart: CHILD_CHECK(w.ticking_after, "the timer does not tick after Start"); break;
     case Action::kTimerStop: CHILD_CHECK(!w.ticking_after, "the timer ticks after Stop"); break;
