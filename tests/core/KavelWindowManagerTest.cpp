@@ -531,7 +531,15 @@ TEST_F(WindowManagerTest, ShutdownAndHandlerChangesFromAnotherThreadAreRefusedWi
   KavelEventHandler* own_queue = system.CreateEventHandler("own queue", false);
   ASSERT_NE(own_queue, nullptr);
   KavelEventHandler* const system_queue = system.SystemQueueField();
+  // Every other list too: a free elsewhere would delete what the owner still uses.
+  KavelThread* own_thread = system.CreateThread("own thread", nullptr, nullptr);
+  KavelTimer* own_timer = system.CreateTimer("own timer");
+  KavelMutex* own_mutex = system.CreateMutex("own mutex", false, false);
+  ASSERT_TRUE(own_thread && own_timer && own_mutex);
   const std::vector<KavelEventHandler*> handlers = system.EventHandlers().Pointers();
+  const std::vector<KavelThread*> threads = system.Threads().Pointers();
+  const std::vector<KavelTimer*> timers = system.Timers().Pointers();
+  const std::vector<KavelMutex*> mutexes = system.Mutexes().Pointers();
   const size_t calls = system.calls.size();
 
   const struct Request {
@@ -548,6 +556,15 @@ TEST_F(WindowManagerTest, ShutdownAndHandlerChangesFromAnotherThreadAreRefusedWi
       {"FreeEventHandler of the system queue", [&] { system.FreeEventHandler(system_queue); },
        StringPrintF("KavelSystem::FreeEventHandler - refusing to free the event handler at 0x%p on ",
                     static_cast<const void*>(system_queue))},
+      {"FreeThread", [&] { system.FreeThread(own_thread); },
+       StringPrintF("KavelSystem::FreeThread - refusing to free the thread at 0x%p on ",
+                    static_cast<const void*>(own_thread))},
+      {"FreeTimer", [&] { system.FreeTimer(own_timer); },
+       StringPrintF("KavelSystem::FreeTimer - refusing to free the timer at 0x%p on ",
+                    static_cast<const void*>(own_timer))},
+      {"FreeMutex", [&] { system.FreeMutex(own_mutex); },
+       StringPrintF("KavelSystem::FreeMutex - refusing to free the mutex at 0x%p on ",
+                    static_cast<const void*>(own_mutex))},
   };
   for (const bool framework_thread : {false, true}) {
     for (const Request& request : requests) {
@@ -560,6 +577,9 @@ TEST_F(WindowManagerTest, ShutdownAndHandlerChangesFromAnotherThreadAreRefusedWi
       EXPECT_FALSE(log.Contains("KavelSystem::Shutdown called")) << log.Text();
 
       EXPECT_EQ(system.EventHandlers().Pointers(), handlers);
+      EXPECT_EQ(system.Threads().Pointers(), threads);
+      EXPECT_EQ(system.Timers().Pointers(), timers);
+      EXPECT_EQ(system.Mutexes().Pointers(), mutexes);
       EXPECT_EQ(system.SystemQueueField(), system_queue);
       EXPECT_EQ(system.calls.size(), calls) << "the backend was called";
       EXPECT_EQ(system.GetWindowManager(), manager);

@@ -83,6 +83,7 @@ enum class Action {
   kCreateMutex,
   kDestroySelf,  // the Destroy of what delivers, leaving the object in place
   kJoinOwnThread,
+  kDestroyOwnThread,  // the Destroy of the thread object the callback runs on
   kCloseWindow,
 };
 
@@ -121,6 +122,7 @@ const char* ActionName(Action action) {
     case Action::kCreateMutex: return "create mutex";
     case Action::kDestroySelf: return "destroy self";
     case Action::kJoinOwnThread: return "join own thread";
+    case Action::kDestroyOwnThread: return "destroy own thread";
     case Action::kCloseWindow: return "close window";
   }
   return "?";
@@ -171,7 +173,7 @@ Outcome Expected(Callback callback, Action action) {
     case Action::kDestroySelf:
       return callback == Callback::kEndAction ? Outcome::kNotApplicable : Outcome::kRefused;
     case Action::kJoinOwnThread:
-      return owner ? Outcome::kNotApplicable : Outcome::kRefused;
+    case Action::kDestroyOwnThread: return owner ? Outcome::kNotApplicable : Outcome::kRefused;
   }
   return Outcome::kNotApplicable;
 }
@@ -245,6 +247,7 @@ struct World {
   bool worker_running_after = true;
   intptr_t join_result = 0;
   bool asked_to_stop = false;
+  bool thread_valid_after = false;
 };
 
 World* world = nullptr;
@@ -339,6 +342,10 @@ void RunAction(World& w) {
     case Action::kJoinOwnThread:
       w.join_result = KavelThread::Current()->Join();
       w.asked_to_stop = KavelThread::Current()->ShouldStop();
+      break;
+    case Action::kDestroyOwnThread:
+      KavelThread::Current()->Destroy();
+      w.thread_valid_after = KavelThread::Current()->Valid() && KavelThread::Current()->Running();
       break;
     case Action::kCloseWindow: w.system->FreeGraphicsContext(w.other_window); break;
   }
@@ -494,6 +501,13 @@ void Verify(World& w, Outcome outcome) {
     case Action::kShutdown:
     case Action::kLibraryShutDown:
       CHILD_CHECK(al_is_system_installed() != works, "Allegro %s installed", works ? "stayed" : "was not");
+      // A refused end frees nothing: neither the library with its system nor the
+      // objects that deliver.
+      if (!works) {
+        CHILD_CHECK(KavelLibrary::Alive(), "the library went");
+        CHILD_CHECK(w.self_eid < 0 || Registered(w.self_eid), "the calling object went");
+        CHILD_CHECK(w.later_handler_eid < 0 || Registered(w.later_handler_eid), "the later handler went");
+      }
       break;
     case Action::kTimerStart: CHILD_CHECK(w.ticking_after, "the timer does not tick after Start"); break;
     case Action::kTimerStop: CHILD_CHECK(!w.ticking_after, "the timer ticks after Stop"); break;
@@ -513,6 +527,9 @@ void Verify(World& w, Outcome outcome) {
     case Action::kJoinOwnThread:
       CHILD_CHECK(w.join_result == -1, "a join of the thread itself gave no -1");
       CHILD_CHECK(!w.asked_to_stop, "the refused join asked the thread to stop");
+      break;
+    case Action::kDestroyOwnThread:
+      CHILD_CHECK(w.thread_valid_after, "the refused destroy took the running thread's native parts");
       break;
     default: break;
   }

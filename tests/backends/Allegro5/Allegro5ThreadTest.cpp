@@ -4,11 +4,16 @@
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
+#include <ostream>
 #include <stdexcept>
+#include <streambuf>
 #include <string>
+
+#include <unistd.h>
 
 #include "A5TestUtil.hpp"
 #include "Allegro5Thread.hpp"
+#include "ChildRun.hpp"
 #include "KavelCrashHooks.hpp"
 #include "KavelEventSource.hpp"
 #include "KavelException.hpp"
@@ -146,6 +151,71 @@ TEST_F(Allegro5ThreadTest, SignalToStopOnlyReachesARunningProcess) {
   Within(10, "Join of a process that polls ShouldStop", [&] { result = thread.Join(); });
   EXPECT_EQ(result, 22);
   EXPECT_TRUE(thread.Complete());
+}
+
+// A thread cannot wait for its own end, whatever it is doing: its Destroy on
+// itself is refused with one line and leaves its native parts, also once its
+// process has returned and only the wrapper's last lines still run on it. The
+// program's own log output acts there, on the line that tells the process has
+// finished. A Destroy that went on would join the native thread from itself and
+// free what the wrapper still uses: a hang or a crash, so in a process of its own
+// (a new one: a fork would share this process's X connection) under a watchdog.
+TEST(Allegro5ThreadDeathTest, DestroyOnTheThreadItselfIsRefusedAlsoAfterItsProcessReturned) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const auto body = [] {
+    alarm(30);
+    CHILD_CHECK(al_init(), "al_init failed");
+    Allegro5Thread thread("destroys itself");
+    // Acts once, on the thread's own finish line; written with the logger's
+    // mutex held, so one writer at a time.
+    class DestroyOnFinish : public std::streambuf {
+     public:
+      explicit DestroyOnFinish(KavelThread* target) : target(target) {}
+      bool acted = false;
+      bool valid_after = false;
+
+     protected:
+      int_type overflow(int_type c) override {
+        if (c != traits_type::eof()) Take(std::string(1, static_cast<char>(c)));
+        return c;
+      }
+      std::streamsize xsputn(const char* text, std::streamsize size) override {
+        Take(std::string(text, static_cast<size_t>(size)));
+        return size;
+      }
+
+     private:
+      void Take(const std::string& piece) {
+        line += piece;
+        if (line.find('\n') == std::string::npos) return;
+        const bool finish_here = line.find("Finished process") != std::string::npos && KavelThread::Current() == target;
+        line.clear();
+        if (!finish_here || acted) return;
+        acted = true;
+        target->Destroy();
+        valid_after = target->Valid();
+      }
+      KavelThread* const target;
+      std::string line;
+    } acting(&thread);
+    std::ostream output(&acting);
+    LogCapture log;
+    KavelLogger::Instance().AddOutput(output);
+    std::atomic<int> runs{0};
+    thread.Create(&CountRuns, &runs);
+    thread.Start();
+    const intptr_t result = thread.FinishThread();
+    KavelLogger::Instance().RemoveOutput(output);
+    CHILD_CHECK(acting.acted, "the output never saw the finish line on the thread");
+    CHILD_CHECK(acting.valid_after, "the refused destroy took the thread's native parts");
+    CHILD_CHECK(result == 33, "the run gave %ld", static_cast<long>(result));
+    CHILD_CHECK(log.Count("KAVEL ERROR") == 1 && log.Contains("refusing to destroy"), "not one refusal:\n%s",
+                log.Text().c_str());
+    thread.Destroy();
+    CHILD_CHECK(!thread.Valid(), "the owner's destroy left the thread");
+    std::exit(child_run::Failed() ? 1 : 0);
+  };
+  EXPECT_EXIT(body(), ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(Allegro5ThreadTest, DestroyCollectsEveryState) {
