@@ -79,6 +79,7 @@ bool Allegro5EventHandler::Create() {
 
 void Allegro5EventHandler::EndEventThread() {
   if (!event_thread || !event_thread->Running() || KavelThread::Current() == event_thread) return;
+  const Allegro5EndingWorker ending;
   KavelInfo() << StringPrintF("Allegro5EventHandler::Destroy (this = %p) - emitting close event to KavelThread %p",
                               static_cast<void*>(this), static_cast<void*>(event_thread))
               << std::endl;

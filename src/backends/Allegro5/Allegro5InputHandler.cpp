@@ -146,6 +146,7 @@ Allegro5InputHandler::~Allegro5InputHandler() {
 void Allegro5InputHandler::EndInputThread() {
   if (!input_thread.Valid()) return;
   if (input_thread.Running() && !input_source.Post(kEndCommand)) return;
+  const Allegro5EndingWorker ending;
   input_thread.FinishThread();
 }
 

@@ -31,16 +31,20 @@ std::unordered_map<const KavelThread*, const KavelThread*>& Waits() {
   return *waits;
 }
 
+// How many Allegro5EndingWorker scopes the calling thread is inside.
+thread_local int ending_workers = 0;
+
 // Whether a wait of the calling thread on the worker would never end: the walk
-// along who waits on whom from the worker meets the waiter, or a thread that waits
-// out a delivery the calling thread is inside. Called under WaitsMutex.
+// along who waits on whom from the worker meets the waiter, or (unless the caller
+// is ending a worker) a thread that waits out a delivery the calling thread is
+// inside. Called under WaitsMutex.
 bool ClosesACircle(const KavelThread* waiter, const KavelThread* worker) {
   const auto& waits = Waits();
   // The record holds no circle, so the walk ends; the bound only guards that.
   size_t steps = 0;
   for (const KavelThread* on = worker; on && steps <= waits.size(); ++steps) {
     if (on == waiter) return true;
-    const void* const awaited = on->AwaitedDeliveries();
+    const void* const awaited = ending_workers == 0 ? on->AwaitedDeliveries() : nullptr;
     if (awaited && KavelCallbackScope::Inside(static_cast<const KavelEventListener*>(awaited))) return true;
     const auto next = waits.find(on);
     on = next == waits.end() ? nullptr : next->second;
@@ -89,6 +93,10 @@ Allegro5WorkerWait::~Allegro5WorkerWait() {
   }
 }
 
+Allegro5EndingWorker::Allegro5EndingWorker() { ++ending_workers; }
+
+Allegro5EndingWorker::~Allegro5EndingWorker() { --ending_workers; }
+
 Allegro5Thread::Allegro5Thread(std::string object_name)
     : KavelThread("Allegro5Thread", std::move(object_name)),
       a5thread(nullptr),
@@ -136,6 +144,7 @@ bool Allegro5Thread::RefusedOnItself(const char* operation, const char* what) {
 
 void Allegro5Thread::Destroy() {
   if (RefusedOnItself("Destroy", "destroy")) return;
+  const Allegro5EndingWorker ending;
   if (a5thread) {
     // Collecting a run that has not ended waits for it, and so does the native join.
     const Allegro5WorkerWait wait(this);

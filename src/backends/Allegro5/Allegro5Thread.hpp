@@ -74,7 +74,9 @@ class Allegro5Thread : public KavelThread {
 // thread inside one, so a wait from inside such a delivery on that thread (or on
 // one that waits on it) closes a circle too. That thread may begin to wait after
 // the wait here began: a wait that sleeps asks StillAllowed() each time it wakes
-// and gives way once it is false.
+// and gives way once it is false. An end after which the worker's objects are
+// freed (Allegro5EndingWorker) does not give way to such a free: going on would
+// free what the worker still runs on.
 //
 // Only a thread that a thread object runs can be waited on, and only its waits are
 // entered; any other thread's waits are judged all the same.
@@ -96,6 +98,16 @@ class Allegro5WorkerWait {
   const KavelThread* previous;
   bool allowed;
   bool entered;
+};
+
+// Marks the calling thread, for as long as it lives, as ending a worker whose
+// objects it frees next.
+class Allegro5EndingWorker {
+ public:
+  Allegro5EndingWorker();
+  ~Allegro5EndingWorker();
+  Allegro5EndingWorker(const Allegro5EndingWorker&) = delete;
+  Allegro5EndingWorker& operator=(const Allegro5EndingWorker&) = delete;
 };
 
 #endif

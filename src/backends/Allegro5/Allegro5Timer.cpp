@@ -98,6 +98,7 @@ bool Allegro5Timer::RefusedOnOwnWorker(const char* operation, const char* what) 
 
 void Allegro5Timer::Destroy() {
   if (RefusedOnOwnWorker("Destroy", "destroy")) return;
+  const Allegro5EndingWorker ending;
   KavelInfo() << "Allegro5Timer::Destroy this=" << static_cast<void*>(this) << std::endl;
   // Nothing that a wait for a tick reads goes while one is under way.
   CloseTickWaits();

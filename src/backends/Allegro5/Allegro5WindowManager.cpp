@@ -218,6 +218,7 @@ void Allegro5WindowManager::EndThread() {
   if (!manager_thread || !manager_thread->Running() || !sources_ready) return;
   if (!al_is_system_installed()) return;
   EmitUserEvent(&manager_source, KAVEL_EVENT_WM_DESTROY, reinterpret_cast<intptr_t>(this), 0);
+  const Allegro5EndingWorker ending;
   manager_thread->FinishThread();
 }
 
