@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
@@ -333,10 +334,17 @@ TEST(Allegro5TimerCycleTest, ADeliveryNeverWaitsForTheWorkerThatFreesItsListener
       {"WaitForTick", [](Allegro5Timer& timer) { timer.WaitForTick(nullptr); }},
       {"Close", [](Allegro5Timer& timer) { timer.Close(); }},
   };
-  for (const bool from_timer : {true, false}) {
+  enum class Deliverer { kTimerWorker, kEventThread, kPlainSourceHere };
+  const struct {
+    Deliverer deliverer;
+    const char* name;
+  } deliverers[] = {{Deliverer::kTimerWorker, "a timer's worker"},
+                    {Deliverer::kEventThread, "an event handler's event thread"},
+                    {Deliverer::kPlainSourceHere, "a plain source on this thread"}};
+  for (const auto& from : deliverers) {
     for (const bool free_first : {true, false}) {
       for (const Command& command : commands) {
-        SCOPED_TRACE(std::string(from_timer ? "a timer's worker" : "a plain source on this thread") +
+        SCOPED_TRACE(std::string(from.name) +
                      (free_first ? " commands once the free began: " : " commands, then the free begins: ") +
                      command.name);
         Allegro5Timer freeing{"timer whose tick frees the listener"};
@@ -371,21 +379,43 @@ TEST(Allegro5TimerCycleTest, ADeliveryNeverWaitsForTheWorkerThatFreesItsListener
         freer.ListenTo(&freeing);
         freeing.Start();
         Within(20, "a delivery that commands the timer freeing its listener", [&] {
-          if (from_timer) {
-            Allegro5Timer delivering_timer{"timer delivering to the freed listener"};
-            ASSERT_TRUE(delivering_timer.Create(0.002));
-            doomed.load()->ListenTo(&delivering_timer);
-            delivering_timer.Start();
-            EXPECT_TRUE(Eventually([&] { return freed.load() && commanded.load(); }));
-            delivering_timer.Destroy();
-          } else {
-            KavelEventSource source;
-            doomed.load()->ListenTo(&source);
-            KavelEvent event;
-            event.type = KAVEL_EVENT_USER_START;
-            source.EmitEvent(event, nullptr);
-            EXPECT_TRUE(commanded.load());
-            EXPECT_TRUE(Eventually([&] { return freed.load(); }));
+          switch (from.deliverer) {
+            case Deliverer::kTimerWorker: {
+              Allegro5Timer timer{"timer delivering to the freed listener"};
+              ASSERT_TRUE(timer.Create(0.002));
+              doomed.load()->ListenTo(&timer);
+              timer.Start();
+              EXPECT_TRUE(Eventually([&] { return freed.load() && commanded.load(); }));
+              timer.Destroy();
+              break;
+            }
+            case Deliverer::kEventThread: {
+              Allegro5EventHandler handler{"handler delivering to the freed listener", false};
+              ASSERT_TRUE(handler.Create());
+              ALLEGRO_EVENT_SOURCE native;
+              al_init_user_event_source(&native);
+              handler.RegisterNativeSource(&native);
+              doomed.load()->ListenTo(&handler);
+              ALLEGRO_EVENT event;
+              std::memset(&event, 0, sizeof(event));
+              event.user.type = 1100;  // a user type of the program's, not the mailboxes' own
+              al_emit_user_event(&native, &event, nullptr);
+              EXPECT_TRUE(Eventually([&] { return freed.load() && commanded.load(); }));
+              handler.UnregisterNativeSource(&native);
+              al_destroy_user_event_source(&native);
+              handler.Destroy();
+              break;
+            }
+            case Deliverer::kPlainSourceHere: {
+              KavelEventSource source;
+              doomed.load()->ListenTo(&source);
+              KavelEvent event;
+              event.type = KAVEL_EVENT_USER_START;
+              source.EmitEvent(event, nullptr);
+              EXPECT_TRUE(commanded.load());
+              EXPECT_TRUE(Eventually([&] { return freed.load(); }));
+              break;
+            }
           }
           freeing.Destroy();
         });
