@@ -82,13 +82,16 @@ void ReadCitiesFile(FILE* file, const std::string& path, const CityLineHandler& 
   // A read error ends the file as its end does.
   while (!std::feof(file) && !std::ferror(file)) {
     errno = 0;
-    const bool within = GetLineWithin(file, line, kMaxCityLineBytes);
+    // The first line may hold the mark besides the bytes any line may hold.
+    const size_t mark = lines == 0 ? sizeof(kByteOrderMark) - 1 : 0;
+    bool within = GetLineWithin(file, line, kMaxCityLineBytes + mark);
     if (std::ferror(file)) read_error = errno > 0 ? errno : -1;
     ++lines;
     if (!line.empty() || lines > 1) any_byte = true;
     // Some editors begin a UTF-8 file with its byte-order mark: it is no part of
     // the first city's name.
     if (lines == 1 && line.compare(0, 3, kByteOrderMark) == 0) line.erase(0, 3);
+    within = within && line.size() <= kMaxCityLineBytes;
     if (!within) {
       throw KavelException(
           StringPrintF("Game::LoadCities - line %d of the cities file '%s' holds more than %d bytes.\n", lines,

@@ -24,7 +24,7 @@ void LoadCitiesFile(const std::string& path, const CityLineHandler& add);
 // Reads the cities file from an open stream to its end (or its first read error),
 // one line at a time with any of the three line ends, logging every line read
 // with its unprintable bytes escaped. A UTF-8 byte-order mark at the start of the
-// file is passed over, in the line's log too. Empty lines and lines of only
+// file is passed over, in the line's log and its bound too. Empty lines and lines of only
 // spaces and tabs are skipped; every other line goes to add, split at its first
 // comma, neither part trimmed. Throws KavelException for a line without a comma (after
 // the lines before it went to add), for a line longer than kMaxCityLineBytes

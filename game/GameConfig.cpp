@@ -307,6 +307,10 @@ std::string Refusal(const KeyDefaults& key, double number, const std::string& te
       if (conversion == OUT_OF_RANGE || spread < 0 || !IsSupportedSpread(static_cast<unsigned int>(spread))) {
         return "which is not a spread of 1, 3, 5 or 7 missiles";
       }
+      // Unlike the other counts, the spread is one of four numbers, written as the
+      // example lists them: '+3' may as well mean three more than the default as a
+      // spread of three, and is played as neither.
+      if (FirstWord(text)[0] == '+') return "which is not a spread of 1, 3, 5 or 7 missiles written without a sign";
       break;
     }
     case LASER_COLORS: {

@@ -55,9 +55,10 @@ class GameConfig {
   // whole number, at least 1) and that many positions from 0 to 1 with nothing
   // after them, an enemy's time between launches or explosion time too long, and
   // an enemy missile speed too slow, for the game's steps ever to use up, and
-  // every text that a game's setup would refuse. Each value is judged alone. Each
-  // value that fails gets an ERROR line naming its file, key, difficulty and
-  // value, the value quoted as QuoteFileText shows it.
+  // every text that a game's setup would refuse, and a spread written with a
+  // sign. Each value is judged alone. Each value that fails gets an ERROR line
+  // naming its file, key, difficulty and value, the value quoted as QuoteFileText
+  // shows it.
   bool ReadStoredConfig();
   // -1, with two ERROR lines, the second naming the file and the key, when "seed"
   // in "RAND" is missing or its text is not a whole number of the int range.

@@ -72,11 +72,13 @@ void RequirePlayable(const GameSettings& s) {
     const size_t at = static_cast<size_t>(end - text.c_str());
     Require(at == text.size() || text[at] == ' ' || (text[at] >= '\t' && text[at] <= '\r'));
   }
-  // The player's spread is the whole text, but for white space around it.
+  // The player's spread is the whole text, but for white space around it, and
+  // written without a sign.
   const std::string& spread = s.player_launcher_string;
   char* end = nullptr;
   const long fan = std::strtol(spread.c_str(), &end, 10);
   Require(end != spread.c_str() && (fan == 1 || fan == 3 || fan == 5 || fan == 7));
+  for (char c : spread) Require((c >= '0' && c <= '9') || c == ' ' || (c >= '\t' && c <= '\r'));
   for (size_t i = static_cast<size_t>(end - spread.c_str()); i < spread.size(); ++i) {
     Require(spread[i] == ' ' || (spread[i] >= '\t' && spread[i] <= '\r'));
   }

@@ -252,6 +252,11 @@ TEST(CitiesFileTest, ALineLongerThanTheBoundIsRefusedWithItsNumber) {
        "Game::LoadCities - line 3 of the cities file 'cities.txt' holds more than 65536 bytes.\n"},
       {"one byte too many", "a," + longest.substr(1) + "\n",
        "Game::LoadCities - line 1 of the cities file 'cities.txt' holds more than 65536 bytes.\n"},
+      // The mark is no part of the line's bytes, and makes no room for a longer one.
+      {"one byte too many after a byte-order mark", "\xEF\xBB\xBF" "a," + longest.substr(1) + "\n",
+       "Game::LoadCities - line 1 of the cities file 'cities.txt' holds more than 65536 bytes.\n"},
+      {"one byte too many on the second line", "\xEF\xBB\xBF\n" + longest + "x\n",
+       "Game::LoadCities - line 2 of the cities file 'cities.txt' holds more than 65536 bytes.\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -260,10 +265,14 @@ TEST(CitiesFileTest, ALineLongerThanTheBoundIsRefusedWithItsNumber) {
     EXPECT_EQ(Read(c.bytes, got), c.failure);
     EXPECT_LT(log.Text().size(), 4096u) << "the line was logged";
   }
-  CityLines got;
-  EXPECT_EQ(Read("a," + longest.substr(2) + "\n", got), "");
-  ASSERT_EQ(got.size(), 1u);
-  EXPECT_EQ(got[0].second.size(), kMaxCityLineBytes - 2);
+  for (const std::string mark : {"", "\xEF\xBB\xBF"}) {
+    SCOPED_TRACE(mark.empty() ? "the longest line" : "the longest line after a byte-order mark");
+    CityLines got;
+    EXPECT_EQ(Read(mark + "a," + longest.substr(2) + "\n", got), "");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].first, "a");
+    EXPECT_EQ(got[0].second.size(), kMaxCityLineBytes - 2);
+  }
 }
 
 // Nothing is read from what is no regular file: a FIFO would wait for a writer

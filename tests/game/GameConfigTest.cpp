@@ -1067,6 +1067,7 @@ TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudge
   const char* const count_range = "whose number of launchers is out of the range of an int";
   const char* const no_spread = "which is not a whole number of missiles per spread";
   const char* const spread = "which is not a spread of 1, 3, 5 or 7 missiles";
+  const char* const signed_spread = "which is not a spread of 1, 3, 5 or 7 missiles written without a sign";
   const char* const colors = "which is not 'RGB', 'CMY' or 'WWW'";
   const char* const mode = "which is not 'SOLID' or 'BLEND'";
   const std::vector<SetupStringCase> cases = {
@@ -1098,9 +1099,14 @@ TEST_F(GameConfigTest, TheTextsAGameStartReadsAreJudgedAtTheLoadAsTheSetupsJudge
       {"player_launcher_string", "1", nullptr},
       {"player_launcher_string", "3", nullptr},
       {"player_launcher_string", "5", nullptr},
-      // A count like the others: white space around it, and a sign, as they take it.
+      // A count like the others: white space around it, and a leading zero, as they
+      // take it.
       {"player_launcher_string", "7 \t", nullptr},
-      {"player_launcher_string", "+3", nullptr},
+      {"player_launcher_string", "03", nullptr},
+      // Unlike them, the spread takes no sign, which the setup passes over.
+      {"player_launcher_string", "+3", signed_spread, true},
+      {"player_launcher_string", "+7 ", signed_spread, true},
+      {"player_launcher_string", "+4", spread},
       {"player_launcher_string", "4", spread},
       {"player_launcher_string", "0", spread},
       {"player_launcher_string", "9", spread},
