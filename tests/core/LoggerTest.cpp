@@ -17,6 +17,7 @@
 #include <fstream>
 #include <functional>
 #include <iostream>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -522,25 +523,41 @@ std::ostream& operator<<(std::ostream& os, const Yields&) {
 }
 
 // Each message in many pieces, with the other threads running between them, and a
-// third of them without a line end: every line holds its own thread's text, whole.
+// third of them without a line end: every line holds its own thread's text, whole,
+// on every output. The log file and a plain string stream keep no lock of their own
+// (the capture does), so only the logger keeps two threads' writes to them apart. In
+// a child: writes that met would tear a stream's buffer, and could take the test
+// process with it.
 TEST_F(LoggerTest, LinesOfDifferentThreadsNeverInterleave) {
   const int threads = 8;
   constexpr int messages = 300;
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t) {
-    workers.emplace_back([=] {
-      for (int i = 0; i < messages; ++i) {
-        if (i % 3 == 0) {
-          KavelInfo() << "thread " << Yields() << t << " piece " << Yields() << i << " of " << messages;
-        } else if (i % 3 == 1) {
-          KavelInfo() << "thread " << t << Yields() << " piece " << i << Yields() << " of " << messages << std::endl;
-        } else {
-          KavelError() << "thread " << Yields() << t << " piece " << i << " of " << Yields() << messages << std::endl;
+  const char* const file = "interleaved.txt";
+  const char* const plain = "interleaved-plain.txt";
+  std::remove(file);
+  std::remove(plain);
+  const ChildEnd end = RunInChild([&] {
+    if (!SendLogToFile(file, "header", false)) _exit(20);
+    std::ostringstream own;
+    KavelLogger::Instance().AddOutput(own);
+    std::vector<std::thread> workers;
+    for (int t = 0; t < threads; ++t) {
+      workers.emplace_back([=] {
+        for (int i = 0; i < messages; ++i) {
+          if (i % 3 == 0) {
+            KavelInfo() << "thread " << Yields() << t << " piece " << Yields() << i << " of " << messages;
+          } else if (i % 3 == 1) {
+            KavelInfo() << "thread " << t << Yields() << " piece " << i << Yields() << " of " << messages << std::endl;
+          } else {
+            KavelError() << "thread " << Yields() << t << " piece " << i << " of " << Yields() << messages << std::endl;
+          }
         }
-      }
-    });
-  }
-  for (std::thread& w : workers) w.join();
+      });
+    }
+    for (std::thread& w : workers) w.join();
+    KavelLogger::Instance().RemoveOutput(own);
+    std::ofstream(plain, std::ios::binary) << own.str();
+  });
+  EXPECT_EQ(end.status, "exited with status 0");
   std::multiset<std::string> expected;
   for (int t = 0; t < threads; ++t) {
     for (int i = 0; i < messages; ++i) {
@@ -548,8 +565,31 @@ TEST_F(LoggerTest, LinesOfDifferentThreadsNeverInterleave) {
                       StringPrintF("thread %d piece %d of %d", t, i, messages));
     }
   }
-  const std::vector<std::string> lines = capture.Lines();
-  EXPECT_EQ(std::multiset<std::string>(lines.begin(), lines.end()), expected);
+  const struct {
+    const char* name;
+    std::string text;
+  } outputs[] = {
+      {"the capture", end.log},
+      {"the log file", ReadFile(file)},
+      {"a plain string stream", ReadFile(plain)},
+  };
+  for (const auto& output : outputs) {
+    SCOPED_TRACE(output.name);
+    std::multiset<std::string> lines;
+    for (std::string line : LinesOf(output.text)) {
+      // A line without its end stays as it is, and differs.
+      if (!line.empty() && line.back() == '\n') line.pop_back();
+      if (line != "header") lines.insert(line);
+    }
+    std::vector<std::string> unexpected;
+    std::set_difference(lines.begin(), lines.end(), expected.begin(), expected.end(), std::back_inserter(unexpected));
+    std::vector<std::string> missing;
+    std::set_difference(expected.begin(), expected.end(), lines.begin(), lines.end(), std::back_inserter(missing));
+    EXPECT_EQ(unexpected.size() + missing.size(), 0u)
+        << unexpected.size() << " lines written that no thread logged, the first '"
+        << (unexpected.empty() ? "" : unexpected.front()) << "'; " << missing.size()
+        << " lines logged and not written, the first '" << (missing.empty() ? "" : missing.front()) << "'";
+  }
 }
 
 TEST_F(LoggerTest, EachMessageKeepsTheLevelOfItsOwnEntryPointWhileOtherThreadsLog) {
