@@ -278,6 +278,8 @@ void KavelCallbackScope::WaitForOtherThreads(const KavelEventListener* listener)
   KavelThread* const self = KavelThread::Current();
   const void* const before = self ? self->AwaitedDeliveries() : nullptr;
   if (self) self->SetAwaitedDeliveries(listener);
-  while (OtherThreadInside(listener)) std::this_thread::yield();
+  do {
+    std::this_thread::yield();
+  } while (OtherThreadInside(listener));
   if (self) self->SetAwaitedDeliveries(before);
 }

@@ -142,6 +142,13 @@ bool Allegro5Thread::RefusedOnItself(const char* operation, const char* what) {
   return true;
 }
 
+void Allegro5Thread::LogRefusedForWaitingOnCaller(const char* operation, const char* what) {
+  KavelError() << StringPrintF("Allegro5Thread::%s - refusing to %s %s on %s: it waits on the calling thread, so its "
+                               "end would never come.",
+                               operation, what, FullName(), KavelThread::CallingThreadName().c_str())
+               << std::endl;
+}
+
 void Allegro5Thread::Destroy() {
   if (RefusedOnItself("Destroy", "destroy")) return;
   const Allegro5EndingWorker ending;
@@ -149,11 +156,7 @@ void Allegro5Thread::Destroy() {
     // Collecting a run that has not ended waits for it, and so does the native join.
     const Allegro5WorkerWait wait(this);
     if (!wait.Allowed() && started && !Complete()) {
-      KavelError() << StringPrintF(
-                          "Allegro5Thread::Destroy - refusing to destroy %s on %s: it waits on the "
-                          "calling thread, so its end would never come.",
-                          FullName(), KavelThread::CallingThreadName().c_str())
-                   << std::endl;
+      LogRefusedForWaitingOnCaller("Destroy", "destroy");
       return;
     }
     if (Running()) Join();
@@ -230,11 +233,7 @@ intptr_t Allegro5Thread::FinishThread() {
   }
   const Allegro5WorkerWait wait(this);
   if (!wait.Allowed()) {
-    KavelError() << StringPrintF(
-                        "Allegro5Thread::FinishThread - refusing to wait for %s on %s: it waits on the "
-                        "calling thread, so its end would never come.",
-                        FullName(), KavelThread::CallingThreadName().c_str())
-                 << std::endl;
+    LogRefusedForWaitingOnCaller("FinishThread", "wait for");
     return -1;
   }
   KavelInfo() << StringPrintF("Allegro5Thread::FinishThread() : waiting for thread %s to finish.", FullName())

@@ -45,6 +45,8 @@ class Allegro5Thread : public KavelThread {
  private:
   static void* A5ThreadWrapperProcess(ALLEGRO_THREAD* native, void* arg);
   bool RefusedOnItself(const char* operation, const char* what);
+  // The ERROR line of an end refused because the thread waits on the caller.
+  void LogRefusedForWaitingOnCaller(const char* operation, const char* what);
 
   ALLEGRO_THREAD* a5thread;
   void* data;
